@@ -1,0 +1,131 @@
+// AppState: the process-wide state every part of the app reads and writes.
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The current city, the flags and the shared values of the forecast load. One instance lives
+// for the whole process (instance()); QML sees it as the singleton AppState. Logic classes take
+// an AppState& so tests can run them on a fresh one. Every property has a …Changed signal that
+// fires only when the value really changes.
+class AppState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(int cityId READ cityId WRITE setCityId NOTIFY cityIdChanged)
+    Q_PROPERTY(QString cityName READ cityName WRITE setCityName NOTIFY cityNameChanged)
+    Q_PROPERTY(QString cityRow READ cityRow WRITE setCityRow NOTIFY cityRowChanged)
+    Q_PROPERTY(QString cityCol READ cityCol WRITE setCityCol NOTIFY cityColChanged)
+    Q_PROPERTY(bool hideAds READ hideAds WRITE setHideAds NOTIFY hideAdsChanged)
+    Q_PROPERTY(bool prefsLoaded READ prefsLoaded WRITE setPrefsLoaded NOTIFY prefsLoadedChanged)
+    Q_PROPERTY(bool packageInfoLoaded READ packageInfoLoaded WRITE setPackageInfoLoaded NOTIFY packageInfoLoadedChanged)
+    Q_PROPERTY(QString imageUrlTemplate READ imageUrlTemplate WRITE setImageUrlTemplate NOTIFY imageUrlTemplateChanged)
+    Q_PROPERTY(QString forecastDate READ forecastDate WRITE setForecastDate NOTIFY forecastDateChanged)
+    Q_PROPERTY(QString cacheBuster READ cacheBuster WRITE setCacheBuster NOTIFY cacheBusterChanged)
+    Q_PROPERTY(int imageWidth READ imageWidth WRITE setImageWidth NOTIFY imageWidthChanged)
+    Q_PROPERTY(int imageHeight READ imageHeight WRITE setImageHeight NOTIFY imageHeightChanged)
+    Q_PROPERTY(bool hasCatalogue READ hasCatalogue NOTIFY cityCatalogueChanged)
+    Q_PROPERTY(bool hasRemoteConfig READ hasRemoteConfig NOTIFY remoteConfigChanged)
+    Q_PROPERTY(QList<int> favorites READ favorites WRITE setFavorites NOTIFY favoritesChanged)
+
+public:
+    explicit AppState(QObject *parent = nullptr);
+
+    // The process-wide instance.
+    static AppState &instance();
+    static AppState *create(QQmlEngine *, QJSEngine *);
+
+    // The picture address template before any remote replacement.
+    static QString defaultImageUrlTemplate(const QString &serviceBaseUrl);
+
+    int cityId() const { return m_cityId; }
+    QString cityName() const { return m_cityName; }
+    QString cityRow() const { return m_cityRow; }
+    QString cityCol() const { return m_cityCol; }
+    bool hideAds() const { return m_hideAds; }
+    bool prefsLoaded() const { return m_prefsLoaded; }
+    bool packageInfoLoaded() const { return m_packageInfoLoaded; }
+    QString imageUrlTemplate() const { return m_imageUrlTemplate; }
+    QString forecastDate() const { return m_forecastDate; }
+    QString cacheBuster() const { return m_cacheBuster; }
+    int imageWidth() const { return m_imageWidth; }
+    int imageHeight() const { return m_imageHeight; }
+    const std::optional<QJsonObject> &cityCatalogue() const { return m_cityCatalogue; }
+    bool hasCatalogue() const { return m_cityCatalogue.has_value(); }
+    const std::optional<QJsonObject> &remoteConfig() const { return m_remoteConfig; }
+    bool hasRemoteConfig() const { return m_remoteConfig.has_value(); }
+    QList<int> favorites() const { return m_favorites; }
+    const std::optional<QSizeF> &sceenSize() const { return m_sceenSize; }
+
+    void setCityId(int v);
+    void setCityName(const QString &v);
+    void setCityRow(const QString &v);
+    void setCityCol(const QString &v);
+    void setHideAds(bool v);
+    void setPrefsLoaded(bool v);
+    void setPackageInfoLoaded(bool v);
+    void setImageUrlTemplate(const QString &v);
+    void setForecastDate(const QString &v);
+    void setCacheBuster(const QString &v);
+    void setImageWidth(int v);
+    void setImageHeight(int v);
+    void setCityCatalogue(const QJsonObject &v);
+    void setRemoteConfig(const QJsonObject &v);
+    void setFavorites(const QList<int> &v);
+    void setSceenSize(const QSizeF &v) { m_sceenSize = v; }
+
+signals:
+    void cityIdChanged();
+    void cityNameChanged();
+    void cityRowChanged();
+    void cityColChanged();
+    void hideAdsChanged();
+    void prefsLoadedChanged();
+    void packageInfoLoadedChanged();
+    void imageUrlTemplateChanged();
+    void forecastDateChanged();
+    void cacheBusterChanged();
+    void imageWidthChanged();
+    void imageHeightChanged();
+    void cityCatalogueChanged();
+    void remoteConfigChanged();
+    void favoritesChanged();
+
+private:
+    template<typename T>
+    void assign(T &field, const T &value, void (AppState::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*changed)();
+    }
+
+    int m_cityId = 1;
+    QString m_cityName = QStringLiteral("Калининград (РФ)");
+    QString m_cityRow = QStringLiteral("339");
+    QString m_cityCol = QStringLiteral("241");
+    bool m_hideAds = false;
+    bool m_prefsLoaded = false;
+    bool m_packageInfoLoaded = false;
+    QString m_imageUrlTemplate;
+    QString m_forecastDate;
+    QString m_cacheBuster;
+    int m_imageWidth = 0;
+    int m_imageHeight = 0;
+    std::optional<QJsonObject> m_cityCatalogue;
+    std::optional<QJsonObject> m_remoteConfig;
+    QList<int> m_favorites;
+    std::optional<QSizeF> m_sceenSize;
+};

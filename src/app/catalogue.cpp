@@ -1,0 +1,59 @@
+#include "app/catalogue.h"
+
+#include "app/appstate.h"
+#include "app/logging.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QString catalogueAssetPath()
+{
+    return QStringLiteral(":/qt/qml/Meteogram/assets/cities.json");
+}
+
+void handleCatalogueText(AppState &state, const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        reportError(QStringLiteral("city catalogue is not JSON: ") + error.errorString());
+        return;
+    }
+    if (!doc.isObject()) {
+        reportError(QStringLiteral("city catalogue is not a JSON object"));
+        return;
+    }
+    const QJsonObject catalogue = doc.object();
+    state.setCityCatalogue(catalogue);
+
+    if (state.cityId() != 0)
+        return;
+    debugPrintEx(QStringLiteral("-> WARNING: No ID preferences found..."));
+
+    const QJsonValue cities = catalogue.value(QLatin1String("cities"));
+    if (!cities.isArray()) {
+        reportError(QStringLiteral("city catalogue has no \"cities\" list"));
+        return;
+    }
+    for (const QJsonValue &entry : cities.toArray()) {
+        if (!entry.isObject()) {
+            reportError(QStringLiteral("city catalogue holds a record that is not an object"));
+            return;
+        }
+        const QJsonObject record = entry.toObject();
+        const QJsonValue row = record.value(QLatin1String("row"));
+        const QJsonValue col = record.value(QLatin1String("col"));
+        if (!row.isString() || !col.isString() || row.toString() != state.cityRow()
+            || col.toString() != state.cityCol())
+            continue;
+        const QJsonValue id = record.value(QLatin1String("id"));
+        const double number = id.toDouble();
+        if (!id.isDouble() || number != double(qint64(number)) || number < INT_MIN || number > INT_MAX) {
+            reportError(QStringLiteral("city record with a matching cell has an id that is not an integer"));
+            return;
+        }
+        state.setCityId(int(number));
+        debugPrintEx(QStringLiteral("-> New ID is ") + QString::number(int(number)));
+    }
+}

@@ -1,5 +1,10 @@
-# Inline markup: the parser, the colour table and the QuickText view.
-list(APPEND CORE_SOURCES
-)
-list(APPEND CORE_QML
-)
+# Every C++ pair and QML file of src/markup/ belongs to the core module.
+file(GLOB markup_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.h ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+file(GLOB markup_qml CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.qml)
+# QML files sit at the module root in the resources, so they see each other without imports.
+foreach(qml IN LISTS markup_qml)
+    get_filename_component(name ${qml} NAME)
+    set_source_files_properties(${qml} PROPERTIES QT_RESOURCE_ALIAS ${name})
+endforeach()
+list(APPEND CORE_SOURCES ${markup_sources})
+list(APPEND CORE_QML ${markup_qml})

@@ -1,14 +1,10 @@
-# Forecast screen, cities, menu and dialogs: C++ state and the QML views.
-list(APPEND CORE_SOURCES
-    src/ui/myhomepagestate.h src/ui/myhomepagestate.cpp
-)
-set(UI_QML
-    src/ui/Main.qml
-    src/ui/MyHomePage.qml
-)
+# Every C++ pair and QML file of src/ui/ belongs to the core module.
+file(GLOB ui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.h ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+file(GLOB ui_qml CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.qml)
 # QML files sit at the module root in the resources, so they see each other without imports.
-foreach(qml IN LISTS UI_QML)
+foreach(qml IN LISTS ui_qml)
     get_filename_component(name ${qml} NAME)
     set_source_files_properties(${qml} PROPERTIES QT_RESOURCE_ALIAS ${name})
 endforeach()
-list(APPEND CORE_QML ${UI_QML})
+list(APPEND CORE_SOURCES ${ui_sources})
+list(APPEND CORE_QML ${ui_qml})

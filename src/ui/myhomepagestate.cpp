@@ -27,3 +27,20 @@ void MyHomePageState::initState()
     m_initialised = true;
     emit initialisedChanged(); // removes the splash
 }
+
+void MyHomePageState::requestRebuild(const std::function<void()> &change)
+{
+    if (change)
+        change();
+    // TODO(lead): schedule the build
+}
+
+void MyHomePageState::reload()
+{
+    requestRebuild({});
+}
+
+void MyHomePageState::savePreferences()
+{
+    // TODO(lead): preferences
+}

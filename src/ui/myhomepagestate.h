@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QObject>
+
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -26,6 +28,14 @@ public:
 
     // Runs once, before the first build: package information, preferences, lifecycle, splash.
     Q_INVOKABLE void initState();
+
+    // Runs the change at once and rebuilds the home screen once before the next frame; a request
+    // made during a build runs its change and causes no further build.
+    void requestRebuild(const std::function<void()> &change);
+    // A rebuild request with an empty change: the next build starts a new forecast load.
+    Q_INVOKABLE void reload();
+    // Writes all six preferences (later, with the values of that moment).
+    Q_INVOKABLE void savePreferences();
 
 signals:
     void initialisedChanged();

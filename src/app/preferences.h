@@ -1,0 +1,50 @@
+// Preferences: the current city, the advertising flag and the favourites, kept in QSettings.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppState;
+class QSettings;
+
+// The six stored entries ("id", "city", "row", "col", "adv", "favorites") in the platform's
+// native settings store. One store object serves the whole run: load() reads it once, save()
+// writes all six entries with the values AppState holds when the write runs.
+//
+// Both operations return at once and do their work on a later turn of the event loop, in the
+// order they were asked for; the load is asked for at start-up, before any user action can ask
+// for a save, so a save never writes the initial values over stored ones.
+class Preferences
+{
+public:
+    using RebuildRequest = std::function<void(const std::function<void()> &change)>;
+
+    // The store at `filePath` (tests), or the application's native store when empty.
+    explicit Preferences(QString filePath = {});
+    ~Preferences();
+    Preferences(const Preferences &) = delete;
+    Preferences &operator=(const Preferences &) = delete;
+
+    // Copies the stored values into the state inside a rebuild request, logs them and sets
+    // prefsLoaded. An entry of the wrong type is skipped with a warning; a file that cannot be
+    // parsed counts as empty and is left alone until the next save.
+    void load(AppState &state, RebuildRequest rebuild);
+    void save(AppState &state);
+
+    // The same steps without the event-loop hop (tests and the asynchronous wrappers above).
+    void loadNow(AppState &state, const RebuildRequest &rebuild);
+    void saveNow(const AppState &state);
+
+    // List notation of the log lines: [3, 1, 7].
+    static QString listText(const QList<int> &list);
+
+private:
+    QSettings &store();
+
+    QString m_filePath;
+    std::unique_ptr<QSettings> m_store;
+    bool m_unreadable = false;
+};

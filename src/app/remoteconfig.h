@@ -1,0 +1,41 @@
+// The remote configuration document: a replacement picture address template and the number of
+// the newest published build.
+#pragma once
+
+#include "app/packageinfo.h"
+
+#include <QString>
+
+#include <functional>
+
+class AppState;
+
+// Fetches the document; `done` gets the body of a status-200 answer, or "{}" for any other
+// status, a network error, an empty or unparsable address, or one that is not http(s).
+void loadJSONData(const QString &address, std::function<void(const QString &text)> done);
+
+// The chain that follows the fetch. The hooks connect it to the platform and the home screen.
+struct RemoteConfigHooks
+{
+    // Asks for the running application's package information; calls back with the answer.
+    std::function<void(std::function<void(const PackageInfo &)>)> packageInfo;
+    // Runs the callback once, after the next frame the window draws.
+    std::function<void(std::function<void()>)> afterNextFrame;
+    // Shows the update notice on the home screen; false when the home screen is not on screen.
+    std::function<bool(const QString &text)> showNotice;
+};
+
+// Configuration handler: stores the decoded object in remoteConfig (a body that is not a JSON
+// object counts as a failed fetch: the empty object, with a warning), then asks for the package
+// information and runs the template handler with it.
+void handleConfigText(AppState &state, const QString &text, const RemoteConfigHooks &hooks);
+
+// Template handler: takes "url" as the picture address template when "update_url" is the text
+// "true" (only an http or https template is taken), then registers the update check.
+void handleTemplate(AppState &state, const PackageInfo &info, const RemoteConfigHooks &hooks);
+
+// Update check: shows the notice when the document's "build" is greater than the running one.
+void updateCheck(const AppState &state, const PackageInfo &info, const RemoteConfigHooks &hooks);
+
+// The notice text: the fire emoji, three blanks, then the message.
+QString updateNoticeText();

@@ -1,0 +1,160 @@
+// Remote configuration: the fetch's fallbacks, the handlers and the update check.
+#include "app/appstate.h"
+#include "app/remoteconfig.h"
+#include "logcapture.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+// Hooks that answer at once and record what the chain asked for.
+struct FakeHooks
+{
+    QString running = QStringLiteral("12");
+    bool homeOnScreen = true;
+    QStringList notices;
+    int frameCallbacks = 0;
+
+    RemoteConfigHooks hooks()
+    {
+        return {
+            [this](std::function<void(const PackageInfo &)> cb) {
+                PackageInfo info;
+                info.buildNumber = running;
+                cb(info);
+            },
+            [this](std::function<void()> cb) {
+                ++frameCallbacks;
+                cb();
+            },
+            [this](const QString &text) {
+                if (homeOnScreen)
+                    notices << text;
+                return homeOnScreen;
+            },
+        };
+    }
+};
+
+const QString kUnavailable = QStringLiteral("-> WARNING: Information about updates is currently unavailable ...");
+const QString kDefaultTemplate = QStringLiteral("http://127.0.0.1:1/default?%row%");
+
+} // namespace
+
+class TestRemoteConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fetchFallsBackToEmptyObject_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no address") << QString();
+        QTest::newRow("unparsable") << QStringLiteral("http://[::1");
+        QTest::newRow("file scheme") << QStringLiteral("file:///etc/hostname");
+        QTest::newRow("qrc scheme") << QStringLiteral("qrc:/qt/qml/Meteogram/assets/cities.json");
+    }
+    void fetchFallsBackToEmptyObject()
+    {
+        QFETCH(QString, address);
+        std::optional<QString> text;
+        loadJSONData(address, [&](const QString &t) { text = t; });
+        QVERIFY(!text); // never synchronous
+        QTRY_VERIFY(text.has_value());
+        QCOMPARE(*text, QStringLiteral("{}"));
+    }
+
+    void fetchWithNoServerGivesEmptyObject()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close(); // nothing listens there now
+        std::optional<QString> text;
+        loadJSONData(QStringLiteral("http://127.0.0.1:%1/config.json").arg(port), [&](const QString &t) { text = t; });
+        QTRY_VERIFY(text.has_value());
+        QCOMPARE(*text, QStringLiteral("{}"));
+    }
+
+    void chain_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("expectedTemplate");
+        QTest::addColumn<QStringList>("expectedLog");
+        QTest::addColumn<int>("notices");
+
+        QTest::newRow("failed fetch") << "{}" << "12" << kDefaultTemplate << QStringList{kUnavailable} << 0;
+        QTest::newRow("newer build") << R"({"build":"13"})" << "12" << kDefaultTemplate << QStringList{} << 1;
+        QTest::newRow("equal builds") << R"({"build":"12"})" << "12" << kDefaultTemplate << QStringList{} << 0;
+        QTest::newRow("older build") << R"({"build":"11"})" << "12" << kDefaultTemplate << QStringList{} << 0;
+        QTest::newRow("build as a number") << R"({"build":13})" << "12" << kDefaultTemplate << QStringList{kUnavailable} << 0;
+        QTest::newRow("build not an integer") << R"({"build":"13a"})" << "12" << kDefaultTemplate << QStringList{kUnavailable} << 0;
+        QTest::newRow("running build unknown") << R"({"build":"13"})" << "Unknown" << kDefaultTemplate << QStringList{kUnavailable} << 0;
+        QTest::newRow("new template")
+            << R"({"update_url":"true","url":"https://other.example/p?%row%&%col%","build":"12"})" << "12"
+            << "https://other.example/p?%row%&%col%" << QStringList{"-> New URL: https://other.example/p?%row%&%col%"} << 0;
+        QTest::newRow("update_url as JSON true changes nothing")
+            << R"({"update_url":true,"url":"https://other.example/p","build":"12"})" << "12" << kDefaultTemplate
+            << QStringList{} << 0;
+        QTest::newRow("update_url false")
+            << R"({"update_url":"false","url":"https://other.example/p","build":"12"})" << "12" << kDefaultTemplate
+            << QStringList{} << 0;
+        QTest::newRow("file: template is not taken")
+            << R"({"update_url":"true","url":"file:///etc/passwd","build":"12"})" << "12" << kDefaultTemplate
+            << QStringList{"-> WARNING: The new picture address is not an http(s) address; it is not taken: file:///etc/passwd"}
+            << 0;
+        QTest::newRow("url missing stops before the update check")
+            << R"({"update_url":"true","build":"13"})" << "12" << kDefaultTemplate
+            << QStringList{"ERROR: configuration \"url\" is not a text"} << 0;
+        QTest::newRow("not an object counts as a failed fetch")
+            << "[1,2]" << "12" << kDefaultTemplate
+            << QStringList{"-> WARNING: The configuration document is not a JSON object; it is ignored", kUnavailable} << 0;
+        QTest::newRow("an error page counts as a failed fetch")
+            << "<html>oops</html>" << "12" << kDefaultTemplate
+            << QStringList{"-> WARNING: The configuration document is not a JSON object; it is ignored", kUnavailable} << 0;
+    }
+    void chain()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, running);
+        QFETCH(QString, expectedTemplate);
+        QFETCH(QStringList, expectedLog);
+        QFETCH(int, notices);
+        AppState state;
+        state.setImageUrlTemplate(kDefaultTemplate);
+        FakeHooks fake;
+        fake.running = running;
+        LogCapture log;
+        handleConfigText(state, document, fake.hooks());
+        QVERIFY(state.hasRemoteConfig());
+        QCOMPARE(state.imageUrlTemplate(), expectedTemplate);
+        QCOMPARE(log.messages(), expectedLog);
+        QCOMPARE(fake.notices.size(), notices);
+        if (notices)
+            QCOMPARE(fake.notices.first(), QStringLiteral("🔥   Вышла новая версия приложения!"));
+    }
+
+    void noticeWithoutHomeScreenWarns()
+    {
+        AppState state;
+        FakeHooks fake;
+        fake.homeOnScreen = false;
+        LogCapture log;
+        handleConfigText(state, R"({"build":"13"})", fake.hooks());
+        QCOMPARE(log.messages(), QStringList{kUnavailable});
+    }
+
+    void absentConfigurationStopsTheCheckSilently()
+    {
+        AppState state;
+        FakeHooks fake;
+        LogCapture log;
+        updateCheck(state, PackageInfo(), fake.hooks());
+        QVERIFY(log.messages().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRemoteConfig)
+#include "tst_remoteconfig.moc"

@@ -1,0 +1,101 @@
+// ImageEx: the holder of the meteogram picture, kept by the home screen across forecast loads.
+#pragma once
+
+#include "forecast/expected.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+#include <QNetworkReply>
+class QObject;
+
+// Downloads the meteogram's bytes, decodes them (the format is recognised from the bytes' own
+// signature), can cut the 120-row advertising strip off the top and hands the result to the
+// display as PNG bytes served by ForecastImageProvider. One instance lives in the home screen's
+// state; a load that gets no new picture shows the one kept from before.
+//
+// Besides the picture as it stands (decodedImage, possibly cropped) the holder keeps the picture
+// exactly as decoded from the last download, so a load can start every crop from the uncropped
+// picture (revertCrop) and a kept picture never loses its rows twice.
+//
+// Everything runs on the thread that owns networkAccess() (the UI thread).
+class ImageEx
+{
+public:
+    // The error text of a status-200 picture response that carries no content-type header.
+    static QString noContentTypeError();
+
+    ImageEx() = default;
+    // Aborts the downloads still running; their completions are not called.
+    ~ImageEx();
+    ImageEx(const ImageEx &) = delete;
+    ImageEx &operator=(const ImageEx &) = delete;
+
+    // Body of the last status-200 picture response, exactly as received.
+    const std::optional<QByteArray> &downloadedBytes() const { return m_downloadedBytes; }
+    // The picture to show: decoded from downloadedBytes, replaced by its cropped form by imageCrop.
+    const std::optional<QImage> &decodedImage() const { return m_decodedImage; }
+    // The picture as decoded from the last download, never cropped.
+    const std::optional<QImage> &uncroppedImage() const { return m_uncroppedImage; }
+
+    // Completion of loadNetworkImage: true when a status-200 response was received (whatever its
+    // decode gave), false for any other status; a failure carries the error's text.
+    using LoadDone = std::function<void(const Expected<bool> &result)>;
+
+    // Sends a GET for the address through networkAccess() and later calls `done` on this thread,
+    // unless `context` was destroyed first. Only http and https addresses are requested; any other
+    // scheme, like an unparsable address, fails. On status 200 the body replaces downloadedBytes;
+    // without a content-type header (name compared without regard to letter case) the load fails
+    // and the bytes stay undecoded, otherwise they are decoded and the result replaces
+    // decodedImage (a failed decode leaves no picture). Other statuses change nothing.
+    // Returns the running reply so a caller can abort it (nullptr when nothing was sent); an
+    // aborted load completes with an error.
+    QNetworkReply *loadNetworkImage(const QString &address, QObject *context, LoadDone done);
+
+    // Stores bytes as a status-200 download would, without decoding them.
+    void setDownloadedBytes(const QByteArray &bytes) { m_downloadedBytes = bytes; }
+    // Decodes downloadedBytes into decodedImage (and uncroppedImage); false, and no picture, when
+    // no format is recognised, the bytes do not decode or the picture declares more than
+    // kMaxDecodedPixels.
+    bool decodeDownloadedBytes();
+
+    // Replaces decodedImage by the region starting at column 0, row 120 with the given size,
+    // clamped to the picture: start column into 0..W-1, start row into 0..H-1, width to at most W
+    // minus the start column, height to at most H minus the start row (a size below 1 counts as 1).
+    // Fails when there is no picture.
+    Expected<void> imageCrop(int width, int height);
+    // Puts back the picture as decoded from the last download (no-op when there is none).
+    void revertCrop() { m_decodedImage = m_uncroppedImage; }
+
+    // Size of decodedImage, 0 when there is none.
+    int width() const { return m_decodedImage ? m_decodedImage->width() : 0; }
+    int height() const { return m_decodedImage ? m_decodedImage->height() : 0; }
+
+    // decodedImage encoded as a PNG file; fails when there is no picture.
+    Expected<QByteArray> bufferAsPng() const;
+    // A displayable image of decodedImage: the PNG bytes published to ForecastImageProvider, as the
+    // address "image://forecast/<n>" (a new address on every call). Fails when there is no picture.
+    Expected<QUrl> imageAsPng() const;
+
+    // Decodes a picture from bytes, recognising the format from their signature.
+    static std::optional<QImage> decodePicture(const QByteArray &bytes);
+    // Larger pictures are refused before their pixels are allocated (a meteogram has ~0.4 million).
+    static constexpr qint64 kMaxDecodedPixels = 25'000'000;
+    // Rows of the advertising strip at the top of the service's picture.
+    static constexpr int kStripRows = 120;
+
+private:
+    void finishDownload(QNetworkReply *reply, const LoadDone &done);
+
+    std::optional<QByteArray> m_downloadedBytes;
+    std::optional<QImage> m_decodedImage;
+    std::optional<QImage> m_uncroppedImage;
+    QList<QPointer<QNetworkReply>> m_running;
+};

@@ -1,0 +1,306 @@
+#include "standinserver.h"
+
+#include "meteogrampainter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/socket.h>
+
+namespace {
+
+constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+constexpr int kResetAfterMs = 100;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// What a service under strain sends with status 200: text no image codec takes for a picture.
+const QByteArray kUndecodableBody = QByteArrayLiteral(
+    "<html><head><title>Service temporarily unavailable</title></head>"
+    "<body><p>The meteogram could not be produced. Please try again later.</p></body></html>\n");
+
+bool flag(const QUrlQuery &query, const QString &key)
+{
+    if (!query.hasQueryItem(key))
+        return false;
+    const QString value = query.queryItemValue(key);
+    return value.isEmpty() || value == QLatin1String("1") || value == QLatin1String("true");
+}
+
+} // namespace
+
+StandinServer::StandinServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &StandinServer::onNewConnection);
+}
+
+StandinServer::~StandinServer() = default;
+
+bool StandinServer::listen(quint16 port)
+{
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 StandinServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString StandinServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+QDateTime StandinServer::runStartAt(const QDateTime &utc)
+{
+    const QDateTime t = utc.toUTC();
+    return QDateTime(t.date(), QTime(t.time().hour() / 6 * 6, 0), Qt::UTC);
+}
+
+QString StandinServer::runStamp(const QDateTime &runStartUtc)
+{
+    return runStartUtc.toUTC().toString(QStringLiteral("yyyyMMddHH"));
+}
+
+QByteArray StandinServer::mapPage(const QDateTime &runStartUtc)
+{
+    const QDateTime run = runStartUtc.toUTC();
+    const QString page = QStringLiteral(
+        "<script language='javascript'>\n"
+        "var UM_SYYYY=\"%1\";\n"
+        "var UM_SMM=\"%2\";\n"
+        "var UM_SDD=\"%3\";\n"
+        "var UM_SST=\"%4\";\n"
+        "var UM_FCSTLEN=\"48\";\n"
+        "function showMgram(row, col) { document.location = 'mgram_pict.php?row=' + row + '&col=' + col; }\n"
+        "</script>\n"
+        "<!DOCTYPE html>\n"
+        "<html lang=\"en\">\n"
+        "<head><meta charset=\"utf-8\"><title>UM model - meteogram map (stand-in)</title></head>\n"
+        "<body>\n"
+        "<h1>UM 4 km - meteograms</h1>\n"
+        "<p>Forecast start: %1-%2-%3 %4:00 UTC. Click a grid cell on the map to see its meteogram.</p>\n"
+        "<div id=\"map\" style=\"width:600px;height:500px;background:#dde\"></div>\n"
+        "<p><small>Local stand-in service for development and tests.</small></p>\n"
+        "</body>\n"
+        "</html>\n")
+                             .arg(run.toString(QStringLiteral("yyyy")), run.toString(QStringLiteral("MM")),
+                                  run.toString(QStringLiteral("dd")), run.toString(QStringLiteral("HH")));
+    return page.toUtf8();
+}
+
+void StandinServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        m_buffers.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void StandinServer::onReadyRead(QTcpSocket *socket)
+{
+    if (!m_buffers.contains(socket)) { // already answered or answering: ignore the rest
+        socket->readAll();
+        return;
+    }
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        if (buffer.size() > kMaxHeaderBytes) {
+            m_buffers.remove(socket);
+            socket->abort();
+        }
+        return;
+    }
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    qsizetype contentLength = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0)
+            contentLength = line.mid(colon + 1).trimmed().toLongLong();
+    }
+    if (buffer.size() < headerEnd + 4 + contentLength)
+        return;
+    Request request;
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    request.body = buffer.mid(headerEnd + 4, contentLength);
+    m_buffers.remove(socket);
+    handle(socket, request);
+}
+
+void StandinServer::handle(QTcpSocket *socket, const Request &request)
+{
+    const QUrl url = QUrl::fromEncoded(request.target);
+    const QString path = url.path();
+    const QUrlQuery query(url);
+
+    if (path == QLatin1String("/_control") || path.startsWith(QLatin1String("/_control/"))) {
+        send(socket, request, handleControl(path, request, query), Fault());
+        return;
+    }
+
+    m_counts[path] += 1;
+    m_lastQueries[path] = query;
+    const bool faulty = m_faults.contains(path);
+    const Fault fault = m_faults.value(path);
+    if (fault.hang) {
+        emit requestServed(QStringLiteral("%1 %2 -> (hangs, never answers)")
+                               .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.target)));
+        return;
+    }
+    Response response = normalResponse(path, query);
+    if (faulty) {
+        response.status = fault.status;
+        if (fault.body)
+            response.body = *fault.body;
+        if (fault.undecodable)
+            response.body = kUndecodableBody;
+        if (fault.hugePicture)
+            response.body = MeteogramPainter::pngDeclaring(kHugeSide, kHugeSide);
+        if (fault.noContentType)
+            response.contentType.clear();
+    }
+    if (fault.delayMs > 0) {
+        QTimer::singleShot(fault.delayMs, socket, [this, socket, request, response, fault] {
+            send(socket, request, response, fault);
+        });
+        return;
+    }
+    send(socket, request, response, fault);
+}
+
+StandinServer::Response StandinServer::normalResponse(const QString &path, const QUrlQuery &query) const
+{
+    if (path == pagePath())
+        return { 200, "text/html; charset=utf-8",
+                 mapPage(m_runStart ? *m_runStart : runStartAt(QDateTime::currentDateTimeUtc())) };
+    if (path == picturePath()) {
+        const QByteArray png = MeteogramPainter::drawPng(m_pictureWidth, query.queryItemValue(QStringLiteral("row")),
+                                                         query.queryItemValue(QStringLiteral("col")),
+                                                         query.queryItemValue(QStringLiteral("fdate")));
+        return { 200, "image/png", png };
+    }
+    if (path == m_configPath)
+        return { 200, "application/json", m_configBody };
+    return { 404, "text/plain; charset=utf-8", "Not found\n" };
+}
+
+StandinServer::Response StandinServer::handleControl(const QString &path, const Request &request,
+                                                     const QUrlQuery &query)
+{
+    const auto bad = [](const QString &why) { return Response { 400, "text/plain; charset=utf-8", why.toUtf8() + '\n' }; };
+    const Response ok { 200, "text/plain; charset=utf-8", "ok\n" };
+
+    if (path == QLatin1String("/_control/counts")) {
+        QJsonObject counts;
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+            counts.insert(it.key(), it.value());
+        return { 200, "application/json", QJsonDocument(counts).toJson(QJsonDocument::Compact) };
+    }
+    if (path == QLatin1String("/_control/config")) {
+        if (request.method != "POST")
+            return bad(QStringLiteral("POST the configuration document as the body"));
+        m_configBody = request.body;
+        return ok;
+    }
+    if (path != QLatin1String("/_control"))
+        return bad(QStringLiteral("unknown control path"));
+
+    if (query.hasQueryItem(QStringLiteral("width"))) {
+        const int width = query.queryItemValue(QStringLiteral("width")).toInt();
+        if (width != 540 && width != 630)
+            return bad(QStringLiteral("width must be 540 or 630"));
+        m_pictureWidth = width;
+    }
+    if (flag(query, QStringLiteral("resetcounts")))
+        resetCounts();
+    const QString target = query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+    if (flag(query, QStringLiteral("clear"))) {
+        if (target.isEmpty())
+            clearFaults();
+        else
+            clearFault(target);
+        return ok;
+    }
+    if (target.isEmpty())
+        return ok;
+    if (!target.startsWith(QLatin1Char('/')))
+        return bad(QStringLiteral("path must start with /"));
+    Fault fault;
+    if (query.hasQueryItem(QStringLiteral("status"))) {
+        bool valid = false;
+        fault.status = query.queryItemValue(QStringLiteral("status")).toInt(&valid);
+        if (!valid || fault.status < 100 || fault.status > 599)
+            return bad(QStringLiteral("status must be 100..599"));
+    }
+    fault.delayMs = qMax(0, query.queryItemValue(QStringLiteral("delay")).toInt());
+    fault.noContentType = flag(query, QStringLiteral("nocontenttype"));
+    fault.undecodable = flag(query, QStringLiteral("undecodable"));
+    fault.resetMidBody = flag(query, QStringLiteral("reset"));
+    fault.hugePicture = flag(query, QStringLiteral("huge"));
+    fault.hang = flag(query, QStringLiteral("hang"));
+    setFault(target, fault);
+    return ok;
+}
+
+void StandinServer::send(QTcpSocket *socket, const Request &request, const Response &response, const Fault &fault)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    if (!response.contentType.isEmpty())
+        head += "Content-Type: " + response.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    const bool withBody = request.method != "HEAD";
+
+    QString note;
+    if (fault.resetMidBody && withBody) {
+        socket->write(head + response.body.left(response.body.size() / 2));
+        socket->flush();
+        // Give the partial body time to leave, then reset (SO_LINGER 0 makes close send RST).
+        QTimer::singleShot(kResetAfterMs, socket, [socket] {
+            const linger reset { 1, 0 };
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            socket->abort();
+        });
+        note = QStringLiteral(", reset mid-body");
+    } else {
+        socket->write(withBody ? head + response.body : head);
+        socket->disconnectFromHost();
+    }
+    if (response.contentType.isEmpty())
+        note += QStringLiteral(", no content-type");
+    emit requestServed(QStringLiteral("%1 %2 -> %3 (%4 bytes%5)")
+                           .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.target))
+                           .arg(response.status)
+                           .arg(response.body.size())
+                           .arg(note));
+}

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTimer>
 
 ForecastLoad::ForecastLoad(QObject *parent)
@@ -68,6 +69,14 @@ QHash<const ImageEx *, QPointer<ForecastLoad>> &newestLoads()
     return loads;
 }
 
+// The page body as UTF-8 text. A leading byte-order mark is kept as a character (QString::fromUtf8
+// would drop it), so a page that starts with one fails the script-prefix test.
+QString pageText(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(body);
+}
+
 void logRequestError(const QString &error)
 {
     debugPrintEx(QStringLiteral("<!> Error during HTTP request: ") + error);
@@ -119,7 +128,7 @@ void continueWithPage(ForecastLoad *load, QNetworkReply *reply, AppState &state,
         load->complete(picture.imageAsPng());
         return;
     }
-    state.setForecastDate(runStampOf(QString::fromUtf8(reply->readAll())));
+    state.setForecastDate(runStampOf(pageText(reply->readAll())));
     const QString address = makeURL(state);
     debugPrintEx(QStringLiteral("-> getImage(forecast):  ") + address);
     load->trackReply(picture.loadNetworkImage(

@@ -8,8 +8,10 @@
 Expected<QUrl> parseWebAddress(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid())
-        return Expected<QUrl>::failure(url.errorString());
+    if (!url.isValid()) {
+        const QString why = url.errorString(); // empty for an empty address
+        return Expected<QUrl>::failure(why.isEmpty() ? QStringLiteral("Invalid address: \"%1\"").arg(address) : why);
+    }
     if (!isWebAddress(url))
         return Expected<QUrl>::failure(QStringLiteral("Unsupported address (only http and https are requested): ") + address);
     return url;

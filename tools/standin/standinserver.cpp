@@ -276,7 +276,7 @@ void StandinServer::send(QTcpSocket *socket, const Request &request, const Respo
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     if (!response.contentType.isEmpty())
-        head += "Content-Type: " + response.contentType + "\r\n";
+        head += fault.contentTypeName + ": " + response.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     const bool withBody = request.method != "HEAD";

@@ -42,6 +42,7 @@ public:
         int status = 200; // status code of the response (its normal body is still sent)
         int delayMs = 0; // wait before answering
         bool noContentType = false; // no Content-Type header
+        QByteArray contentTypeName = "Content-Type"; // the header's name as written (letter case)
         bool undecodable = false; // a body that no image codec recognises (an HTML error text)
         bool resetMidBody = false; // send the headers and half of the body, then reset the connection
         bool hugePicture = false; // a PNG whose header declares kHugeSide x kHugeSide pixels

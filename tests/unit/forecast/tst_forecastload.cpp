@@ -1,0 +1,510 @@
+// The forecast load end to end against the local stand-in service: the two requests, the state it
+// writes, the log lines, the kept picture and every failure path.
+#include "app/appstate.h"
+#include "app/network.h"
+#include "app/settings.h"
+#include "forecast/forecastimageprovider.h"
+#include "forecast/forecastload.h"
+#include "forecast/imageex.h"
+#include "logcapture.h"
+#include "meteogrampainter.h"
+#include "standinserver.h"
+
+#include <QDateTime>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QDateTime kRun(QDate(2024, 3, 5), QTime(6, 0), Qt::UTC);
+const QString kRunStamp = QStringLiteral("2024030506");
+
+QImage shownPicture(const ForecastLoad &load)
+{
+    QImage image;
+    image.loadFromData(ForecastImageProvider::pngFor(load.imageSource().toString()), "PNG");
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage servedPicture(int width, const QString &row, const QString &col, const QString &fdate)
+{
+    return MeteogramPainter::draw(width, row, col, fdate).convertToFormat(QImage::Format_RGB32);
+}
+
+QByteArray withPrefix(const QByteArray &rest)
+{
+    return QByteArrayLiteral("<script language='javascript'>\n") + rest;
+}
+
+} // namespace
+
+class TestForecastLoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    StandinServer m_server;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<ImageEx> m_picture;
+    std::unique_ptr<QObject> m_owner;
+    qint64 m_lastLoadMillis = 0;
+
+    QString base() const { return m_server.baseUrl(); }
+    QString pageAddress(const QString &row = QStringLiteral("339"), const QString &col = QStringLiteral("241")) const
+    {
+        return base() + QStringLiteral("/um/php/meteorogram_map_um.php?ntype=0u&row=%1&col=%2&lang=en").arg(row, col);
+    }
+    QString pictureAddress(const QString &fdate, const QString &dummy) const
+    {
+        return base()
+            + QStringLiteral("/um/metco/mgram_pict.php?ntype=0u&fdate=%1&row=339&col=241&lang=en&dummy=%2").arg(fdate, dummy);
+    }
+
+    ForecastLoad *start() { return getPage(*m_state, *m_picture, m_lastLoadMillis, m_owner.get()); }
+
+    // Starts a load and waits for its end; checks that it ends exactly once.
+    ForecastLoad *run()
+    {
+        ForecastLoad *load = start();
+        QSignalSpy finished(load, &ForecastLoad::finished);
+        if (!QTest::qWaitFor([&finished] { return finished.count() > 0; }, 20000))
+            qWarning("the load did not end");
+        QCoreApplication::processEvents();
+        if (finished.count() != 1)
+            qWarning("finished() emitted %d times", int(finished.count()));
+        return load;
+    }
+
+    void setFault(const QString &path, void (*shape)(StandinServer::Fault &))
+    {
+        StandinServer::Fault fault;
+        shape(fault);
+        m_server.setFault(path, fault);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen());
+        m_server.setRunStart(kRun);
+        Settings settings;
+        settings.serviceBaseUrl = m_server.baseUrl();
+        setAppSettings(settings);
+    }
+
+    void init()
+    {
+        m_state = std::make_unique<AppState>();
+        m_state->setImageUrlTemplate(AppState::defaultImageUrlTemplate(base()));
+        m_state->setCityRow(QStringLiteral("339"));
+        m_state->setCityCol(QStringLiteral("241"));
+        m_picture = std::make_unique<ImageEx>();
+        m_owner = std::make_unique<QObject>();
+        m_lastLoadMillis = 0;
+        m_server.clearFaults();
+        m_server.resetCounts();
+        m_server.setPictureWidth(540);
+    }
+
+    void cleanup()
+    {
+        m_owner.reset(); // loads first: they refer to the state and the picture
+        m_picture.reset();
+        m_state.reset();
+        networkAccess().setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
+        Settings settings;
+        settings.serviceBaseUrl = m_server.baseUrl();
+        setAppSettings(settings);
+    }
+
+    void loadsThePicture()
+    {
+        LogCapture log;
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        ForecastLoad *load = run();
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QCOMPARE(load->status(), ForecastLoad::Picture);
+        QVERIFY(load->errorText().isEmpty());
+        QCOMPARE(load->imageSource().scheme(), QStringLiteral("image"));
+
+        QCOMPARE(m_state->forecastDate(), kRunStamp);
+        QCOMPARE(m_state->imageWidth(), 540);
+        QCOMPARE(m_state->imageHeight(), 660);
+        QVERIFY(m_lastLoadMillis >= before && m_lastLoadMillis <= after);
+        const QString cacheBuster = m_state->cacheBuster();
+        QVERIFY(cacheBuster.toLongLong() >= before / 1000 && cacheBuster.toLongLong() <= after / 1000);
+
+        QCOMPARE(log.messages(), (QStringList {
+                                     QStringLiteral("-> getPage(mainpage):  ") + pageAddress(),
+                                     QStringLiteral("-> getImage(forecast):  ") + pictureAddress(kRunStamp, cacheBuster),
+                                     QStringLiteral("-> Image size: 540x660"),
+                                 }));
+        const QUrlQuery asked = m_server.lastQuery(StandinServer::picturePath());
+        QCOMPARE(asked.queryItemValue(QStringLiteral("fdate")), kRunStamp);
+        QCOMPARE(asked.queryItemValue(QStringLiteral("dummy")), cacheBuster);
+        QCOMPARE(m_server.lastQuery(StandinServer::pagePath()).queryItemValue(QStringLiteral("row")), QStringLiteral("339"));
+
+        QCOMPARE(shownPicture(*load), servedPicture(540, QStringLiteral("339"), QStringLiteral("241"), kRunStamp));
+    }
+
+    void pictureWidthIsRecorded()
+    {
+        m_server.setPictureWidth(630);
+        ForecastLoad *load = run();
+        QCOMPARE(load->status(), ForecastLoad::Picture);
+        QCOMPARE(m_state->imageWidth(), 630);
+        QCOMPARE(m_state->imageHeight(), 660);
+        QCOMPARE(shownPicture(*load).size(), QSize(630, 660));
+    }
+
+    void hideAdsCutsTheStripAndRecordsTheFullSize()
+    {
+        m_state->setHideAds(true);
+        LogCapture log;
+        ForecastLoad *load = run();
+        QCOMPARE(load->status(), ForecastLoad::Picture);
+        QCOMPARE(m_state->imageWidth(), 540);
+        QCOMPARE(m_state->imageHeight(), 660);
+        QCOMPARE(log.messages().last(), QStringLiteral("-> Image size: 540x660"));
+        const QImage served = servedPicture(540, QStringLiteral("339"), QStringLiteral("241"), kRunStamp);
+        QCOMPARE(shownPicture(*load), served.copy(0, 120, 540, 540));
+    }
+
+    void pictureStatusOtherThan200ShowsTheKeptPictureCroppedOnce_data()
+    {
+        QTest::addColumn<bool>("hideAds");
+        QTest::addColumn<int>("status");
+        QTest::newRow("hideAds, 404") << true << 404;
+        QTest::newRow("hideAds, 500") << true << 500;
+        QTest::newRow("ads shown, 404") << false << 404;
+    }
+    void pictureStatusOtherThan200ShowsTheKeptPictureCroppedOnce()
+    {
+        QFETCH(bool, hideAds);
+        QFETCH(int, status);
+        m_state->setHideAds(hideAds);
+        ForecastLoad *first = run();
+        QCOMPARE(first->status(), ForecastLoad::Picture);
+        const QImage shown = shownPicture(*first);
+        QCOMPARE(shown.height(), hideAds ? 540 : 660);
+
+        StandinServer::Fault fault;
+        fault.status = status;
+        m_server.setFault(StandinServer::picturePath(), fault);
+        for (int reload = 0; reload < 2; ++reload) {
+            m_lastLoadMillis = 0;
+            m_state->setImageHeight(-1);
+            LogCapture log;
+            ForecastLoad *again = run();
+            QCOMPARE(again->status(), ForecastLoad::Picture);
+            QCOMPARE(shownPicture(*again), shown); // not cut again
+            QVERIFY(again->imageSource() != first->imageSource());
+            QCOMPARE(log.messages().last(), QStringLiteral("-> Image size: 540x660"));
+            QCOMPARE(m_state->imageHeight(), 660);
+            QVERIFY(m_lastLoadMillis > 0);
+        }
+        QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 3);
+    }
+
+    void pageStatusOtherThan200_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("keptPicture");
+        QTest::newRow("404 with a kept picture") << 404 << true;
+        QTest::newRow("500 with a kept picture") << 500 << true;
+        QTest::newRow("404 without a picture") << 404 << false;
+        QTest::newRow("500 without a picture") << 500 << false;
+    }
+    void pageStatusOtherThan200()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, keptPicture);
+        QImage kept;
+        if (keptPicture) {
+            ForecastLoad *first = run();
+            QCOMPARE(first->status(), ForecastLoad::Picture);
+            kept = shownPicture(*first);
+        }
+        m_state->setForecastDate(QStringLiteral("earlier"));
+        m_state->setCacheBuster(QStringLiteral("earlier"));
+        m_state->setImageWidth(-5);
+        m_lastLoadMillis = 42;
+        StandinServer::Fault fault;
+        fault.status = status;
+        m_server.setFault(StandinServer::pagePath(), fault);
+        m_server.resetCounts();
+
+        LogCapture log;
+        ForecastLoad *load = run();
+        QCOMPARE(log.messages(), QStringList { QStringLiteral("-> getPage(mainpage):  ") + pageAddress() });
+        QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 0);
+        QCOMPARE(m_state->forecastDate(), QStringLiteral("earlier"));
+        QCOMPARE(m_state->cacheBuster(), QStringLiteral("earlier"));
+        QCOMPARE(m_state->imageWidth(), -5);
+        QCOMPARE(m_lastLoadMillis, qint64(42));
+        if (keptPicture) {
+            QCOMPARE(load->status(), ForecastLoad::Picture);
+            QCOMPARE(shownPicture(*load), kept);
+        } else {
+            QCOMPARE(load->status(), ForecastLoad::Error);
+            QVERIFY(!load->errorText().isEmpty());
+        }
+    }
+
+    void pageVariants_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("expectedDate");
+        QTest::newRow("as served") << StandinServer::mapPage(kRun) << kRunStamp;
+        QTest::newRow("capitals") << QByteArray("<SCRIPT LANGUAGE='JAVASCRIPT'>UM_SYYYY=\"2025\";UM_SMM=\"01\";UM_SDD=\"02\";UM_SST=\"18\";")
+                                  << "2025010218";
+        QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBF") + StandinServer::mapPage(kRun) << "";
+        QTest::newRow("blank line first") << QByteArray("\n") + StandinServer::mapPage(kRun) << "";
+        QTest::newRow("no script") << QByteArray("<html><body>maintenance</body></html>") << "";
+        QTest::newRow("hour missing") << withPrefix("UM_SYYYY=\"2024\"; UM_SMM=\"03\"; UM_SDD=\"05\";") << "20240305";
+        QTest::newRow("empty, single-quoted and spaced")
+            << withPrefix("UM_SYYYY=\"2024\"; UM_SMM=''; UM_SMM='03'; UM_SDD =\"05\"; UM_SST=\"\";") << "2024";
+        QTest::newRow("given twice") << withPrefix("UM_SYYYY=\"2024\";UM_SMM=\"03\";UM_SDD=\"05\";UM_SST=\"06\";UM_SST=\"12\";")
+                                     << "2024030506";
+        QTest::newRow("UTF-8 text around") << withPrefix("// Прогноз\nUM_SYYYY=\"2024\";UM_SMM=\"03\";UM_SDD=\"05\";UM_SST=\"00\";")
+                                           << "2024030500";
+        QTest::newRow("invalid UTF-8 around") << withPrefix("\xFF\xFE UM_SYYYY=\"2024\";UM_SMM=\"03\";UM_SDD=\"05\";UM_SST=\"00\";")
+                                              << "2024030500";
+    }
+    void pageVariants()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, expectedDate);
+        StandinServer::Fault fault;
+        fault.body = page;
+        m_server.setFault(StandinServer::pagePath(), fault);
+        m_state->setForecastDate(QStringLiteral("before"));
+        ForecastLoad *load = run();
+        // The load goes on with whatever stamp it got.
+        QCOMPARE(load->status(), ForecastLoad::Picture);
+        QCOMPARE(m_state->forecastDate(), expectedDate);
+        QCOMPARE(m_server.lastQuery(StandinServer::picturePath()).queryItemValue(QStringLiteral("fdate")), expectedDate);
+    }
+
+    void pageTransferFailure_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("connection reset") << true;
+        QTest::newRow("server never answers") << false;
+    }
+    void pageTransferFailure()
+    {
+        QFETCH(bool, reset);
+        ForecastLoad *first = run();
+        QCOMPARE(first->status(), ForecastLoad::Picture);
+        m_state->setForecastDate(QStringLiteral("before"));
+        const int widthBefore = m_state->imageWidth();
+        networkAccess().setTransferTimeout(300); // instead of the default 30 s
+        StandinServer::Fault fault;
+        fault.resetMidBody = reset;
+        fault.hang = !reset;
+        m_server.setFault(StandinServer::pagePath(), fault);
+
+        LogCapture log;
+        ForecastLoad *load = run();
+        QCOMPARE(load->status(), ForecastLoad::Error);
+        QVERIFY(!load->errorText().isEmpty());
+        QCOMPARE(log.messages(), (QStringList {
+                                     QStringLiteral("-> getPage(mainpage):  ") + pageAddress(),
+                                     QStringLiteral("<!> Error during HTTP request: ") + load->errorText(),
+                                 }));
+        QCOMPARE(m_state->forecastDate(), QStringLiteral("before"));
+        QCOMPARE(m_state->imageWidth(), widthBefore);
+        QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 1);
+    }
+
+    void pictureFailures_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("connection reset") << 0;
+        QTest::newRow("server never answers") << 1;
+        QTest::newRow("no content-type") << 2;
+    }
+    void pictureFailures()
+    {
+        QFETCH(int, kind);
+        ForecastLoad *first = run();
+        QCOMPARE(first->status(), ForecastLoad::Picture);
+        const QImage kept = shownPicture(*first);
+        m_state->setImageWidth(-1);
+        m_lastLoadMillis = 7;
+        networkAccess().setTransferTimeout(300);
+        StandinServer::Fault fault;
+        fault.resetMidBody = kind == 0;
+        fault.hang = kind == 1;
+        fault.noContentType = kind == 2;
+        m_server.setFault(StandinServer::picturePath(), fault);
+
+        LogCapture log;
+        ForecastLoad *load = run();
+        QCOMPARE(load->status(), ForecastLoad::Error);
+        QVERIFY(!load->errorText().isEmpty());
+        if (kind == 2)
+            QCOMPARE(load->errorText(), ImageEx::noContentTypeError());
+        // Nothing is logged for a failed picture request, and no size is recorded.
+        QCOMPARE(log.messages().size(), 2);
+        QVERIFY(log.messages().at(1).startsWith(QStringLiteral("-> getImage(forecast):  ")));
+        QCOMPARE(m_state->imageWidth(), -1);
+        QCOMPARE(m_lastLoadMillis, qint64(7));
+        QCOMPARE(m_state->forecastDate(), kRunStamp);
+
+        // The kept picture is still there for the next load.
+        m_server.clearFaults();
+        StandinServer::Fault gone;
+        gone.status = 404;
+        m_server.setFault(StandinServer::picturePath(), gone);
+        QCOMPARE(shownPicture(*run()), kept);
+    }
+
+    void undecodablePicture_data()
+    {
+        QTest::addColumn<bool>("hideAds");
+        QTest::addColumn<bool>("huge");
+        QTest::newRow("HTML body") << false << false;
+        QTest::newRow("HTML body, hideAds") << true << false;
+        QTest::newRow("declares 50000 x 50000") << false << true;
+        QTest::newRow("declares 50000 x 50000, hideAds") << true << true;
+    }
+    void undecodablePicture()
+    {
+        QFETCH(bool, hideAds);
+        QFETCH(bool, huge);
+        m_state->setHideAds(hideAds);
+        QCOMPARE(run()->status(), ForecastLoad::Picture);
+        StandinServer::Fault fault;
+        fault.undecodable = !huge;
+        fault.hugePicture = huge;
+        m_server.setFault(StandinServer::picturePath(), fault);
+
+        LogCapture log;
+        ForecastLoad *load = run();
+        QCOMPARE(load->status(), ForecastLoad::Error);
+        QCOMPARE(log.messages().last(), QStringLiteral("-> Image size: 0x0"));
+        QCOMPARE(m_state->imageWidth(), 0);
+        QCOMPARE(m_state->imageHeight(), 0);
+        QVERIFY(m_lastLoadMillis > 0);
+    }
+
+    void unusableAddresses_data()
+    {
+        QTest::addColumn<QString>("serviceBase");
+        QTest::addColumn<QString>("imageTemplate");
+        QTest::addColumn<bool>("pageFails");
+        QTest::newRow("unparsable service address") << "http://exa mple.com" << QString() << true;
+        QTest::newRow("file service address") << "file:///etc" << QString() << true;
+        QTest::newRow("unparsable picture template") << QString() << "http://exa mple.com/%row%.png" << false;
+        QTest::newRow("file picture template")
+            << QString() << QStringLiteral("file://") + QStringLiteral(METEOGRAM_SOURCE_DIR) + "/CMakeLists.txt?%row%" << false;
+        QTest::newRow("qrc picture template") << QString() << "qrc:/qt/qml/Meteogram/assets/cities.json?r=%row%" << false;
+    }
+    void unusableAddresses()
+    {
+        QFETCH(QString, serviceBase);
+        QFETCH(QString, imageTemplate);
+        QFETCH(bool, pageFails);
+        if (!serviceBase.isEmpty()) {
+            Settings settings;
+            settings.serviceBaseUrl = serviceBase;
+            setAppSettings(settings);
+        }
+        if (!imageTemplate.isEmpty())
+            m_state->setImageUrlTemplate(imageTemplate);
+
+        LogCapture log;
+        ForecastLoad *load = start();
+        QCOMPARE(load->status(), ForecastLoad::Waiting); // ends later, never inside getPage
+        QSignalSpy finished(load, &ForecastLoad::finished);
+        QVERIFY(QTest::qWaitFor([&finished] { return finished.count() > 0; }, 10000));
+        QCOMPARE(load->status(), ForecastLoad::Error);
+        QVERIFY(!load->errorText().isEmpty());
+        QCOMPARE(m_state->imageWidth(), 0);
+        QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 0);
+        if (pageFails) {
+            QCOMPARE(log.messages(), (QStringList {
+                                         QStringLiteral("-> getPage(mainpage):  ") + pageUrlFor(serviceBase),
+                                         QStringLiteral("<!> Error during HTTP request: ") + load->errorText(),
+                                     }));
+        } else {
+            QCOMPARE(log.messages().size(), 2); // the page line and the picture line, no error line
+            QCOMPARE(m_state->forecastDate(), kRunStamp);
+        }
+    }
+
+    void newerLoadSupersedesOlder()
+    {
+        StandinServer::Fault slow;
+        slow.delayMs = 400;
+        m_server.setFault(StandinServer::pagePath(), slow);
+        ForecastLoad *older = start();
+        QSignalSpy olderFinished(older, &ForecastLoad::finished);
+        QVERIFY(QTest::qWaitFor([this] { return m_server.requestCount(StandinServer::pagePath()) == 1; }, 5000));
+
+        m_server.clearFaults();
+        m_state->setCityRow(QStringLiteral("400"));
+        ForecastLoad *newer = start();
+        QCOMPARE(olderFinished.count(), 1); // at once
+        QCOMPARE(older->status(), ForecastLoad::Error);
+        QCOMPARE(older->errorText(), ForecastLoad::supersededError());
+
+        QSignalSpy newerFinished(newer, &ForecastLoad::finished);
+        QVERIFY(QTest::qWaitFor([&newerFinished] { return newerFinished.count() > 0; }, 20000));
+        QCOMPARE(newer->status(), ForecastLoad::Picture);
+        QCOMPARE(shownPicture(*newer), servedPicture(540, QStringLiteral("400"), QStringLiteral("241"), kRunStamp));
+        QCOMPARE(olderFinished.count(), 1);
+        QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 1); // the older load asked no picture
+        QCOMPARE(m_server.lastQuery(StandinServer::picturePath()).queryItemValue(QStringLiteral("row")), QStringLiteral("400"));
+    }
+
+    void supersededDuringThePictureLeavesThePictureAlone()
+    {
+        QCOMPARE(run()->status(), ForecastLoad::Picture);
+        const QByteArray bytes = *m_picture->downloadedBytes();
+        StandinServer::Fault hang;
+        hang.hang = true;
+        m_server.setFault(StandinServer::picturePath(), hang);
+        ForecastLoad *older = start();
+        QVERIFY(QTest::qWaitFor([this] { return m_server.requestCount(StandinServer::picturePath()) == 2; }, 10000));
+
+        StandinServer::Fault gone;
+        gone.status = 404;
+        m_server.setFault(StandinServer::picturePath(), gone);
+        ForecastLoad *newer = start();
+        QCOMPARE(older->status(), ForecastLoad::Error);
+        QSignalSpy newerFinished(newer, &ForecastLoad::finished);
+        QVERIFY(QTest::qWaitFor([&newerFinished] { return newerFinished.count() > 0; }, 20000));
+        QCOMPARE(newer->status(), ForecastLoad::Picture);
+        QCOMPARE(*m_picture->downloadedBytes(), bytes);
+        QCOMPARE(m_state->imageWidth(), 540);
+    }
+
+    void destroyedLoadAbortsItsRequest()
+    {
+        StandinServer::Fault hang;
+        hang.hang = true;
+        m_server.setFault(StandinServer::pagePath(), hang);
+        LogCapture log;
+        ForecastLoad *load = start();
+        QVERIFY(QTest::qWaitFor([this] { return m_server.requestCount(StandinServer::pagePath()) == 1; }, 5000));
+        delete load;
+        QCoreApplication::processEvents();
+        QCOMPARE(log.messages().size(), 1); // no error line for a load nobody waits for
+        QCOMPARE(m_state->forecastDate(), QString());
+    }
+
+private:
+    static QString pageUrlFor(const QString &serviceBase)
+    {
+        return serviceBase + QStringLiteral("/um/php/meteorogram_map_um.php?ntype=0u&row=339&col=241&lang=en");
+    }
+};
+
+QTEST_MAIN(TestForecastLoad)
+#include "tst_forecastload.moc"

@@ -1,0 +1,344 @@
+// The city selection dialog in a window: rows, outline, scroll bar, "OK", choosing, closing
+// and type-ahead.
+#include "app/appstate.h"
+#include "logcapture.h"
+#include "ui/cityselection.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
+
+namespace {
+
+// 30 cities, more than the window shows. Name order puts Кабардинка (id 9) just before
+// Калининград (id 1); ids 1 and 5 are the favourites.
+QJsonObject catalogue()
+{
+    const QStringList names{
+        "Калининград (РФ)", "Минск (РБ)", "Гданьск (РП)", "Вильнюс (ЛТ)", "Рига (ЛВ)",
+        "Брест (РБ)", "Гродно (РБ)", "Псков (РФ)", "Кабардинка (РФ)", "Лида (РБ)",
+        "Орша (РБ)", "Пинск (РБ)", "Слоним (РБ)", "Витебск (РБ)", "Гомель (РБ)",
+        "Могилёв (РБ)", "Бобруйск (РБ)", "Мозырь (РБ)", "Полоцк (РБ)", "Слуцк (РБ)",
+        "Жлобин (РБ)", "Борисов (РБ)", "Барановичи (РБ)", "Кобрин (РБ)", "Речица (РБ)",
+        "Светлогорск (РБ)", "Солигорск (РБ)", "Новополоцк (РБ)", "Ёлка (РФ)", "Ярцево (РФ)"};
+    QJsonArray cities;
+    for (int i = 0; i < names.size(); ++i) {
+        cities.append(QJsonObject{{"id", i + 1},
+                                  {"name", names.at(i)},
+                                  {"row", QString::number(300 + i)},
+                                  {"col", QString::number(200 + i)}});
+    }
+    return QJsonObject{{"cities", cities}};
+}
+
+void collectItems(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    out << item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        collectItems(child, out);
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> all;
+    collectItems(root, all);
+    for (QQuickItem *item : std::as_const(all)) {
+        if (item->objectName() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestCityDialog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QObject *m_dialog = nullptr;
+    CitySelection *m_selection = nullptr;
+    QStringList m_events;
+
+    QQuickItem *contentItem() const { return m_dialog->property("contentItem").value<QQuickItem *>(); }
+
+    // The row items in the order they appear, top to bottom.
+    QList<QQuickItem *> rows() const
+    {
+        QList<QQuickItem *> all;
+        collectItems(contentItem(), all);
+        QList<QQuickItem *> out;
+        for (QQuickItem *item : std::as_const(all)) {
+            if (item->objectName().startsWith(QLatin1String("cityRow_")) && item->isVisible())
+                out << item;
+        }
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        return out;
+    }
+
+    void openDialog()
+    {
+        QMetaObject::invokeMethod(m_dialog, "open");
+        QTRY_VERIFY(m_dialog->property("opened").toBool());
+    }
+
+    void click(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void typeText(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+
+    QQuickItem *flick() const { return findItem(contentItem(), QStringLiteral("cityDialogFlick")); }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
+
+    void init()
+    {
+        // Any warning about the dialog's QML is a fault.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("CitySelectionDialog")));
+        AppState &state = AppState::instance();
+        state.setCityCatalogue(catalogue());
+        state.setFavorites({5, 1});
+        state.setCityId(1);
+        state.setCityName(QStringLiteral("Калининград (РФ)"));
+        state.setCityRow(QStringLiteral("339"));
+        state.setCityCol(QStringLiteral("241"));
+
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default path before Qt 6.5
+        m_engine->loadData(R"(
+            import QtQuick
+            import QtQuick.Controls.Material
+            import Meteogram
+            ApplicationWindow {
+                width: 480; height: 400; visible: true
+                CitySelectionDialog { id: cityDialog }
+            })");
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_dialog = m_window->findChild<QObject *>(QStringLiteral("cityDialog"));
+        QVERIFY(m_dialog);
+        m_selection = m_dialog->findChild<CitySelection *>(QStringLiteral("citySelection"));
+        QVERIFY(m_selection);
+        m_events.clear();
+        m_selection->setRebuildRequest([this](const std::function<void()> &change) {
+            m_events << "rebuild";
+            change();
+        });
+        m_selection->setSaveAction([this] { m_events << "save " + AppState::instance().cityName(); });
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_window = nullptr;
+        m_dialog = nullptr;
+        m_selection = nullptr;
+    }
+
+    void opensWithRowsGapAndOk()
+    {
+        QVERIFY(rows().isEmpty()); // nothing is built before the dialog opens
+        LogCapture log;
+        openDialog();
+
+        const QList<QQuickItem *> items = rows();
+        QCOMPARE(items.size(), 30);
+        QCOMPARE(log.lines().size(), 30); // one trace line per row
+        QCOMPARE(log.lines().first(), QStringLiteral(" Favorite List<dynamic> [...] = {id: 1, name: Калининград (РФ), row: 300, col: 200}"));
+        QCOMPARE(log.lines().at(2), QStringLiteral(" Other List<dynamic> [...] = {id: 23, name: Барановичи (РБ), row: 322, col: 222}"));
+
+        // Favourites in red, in name order, then the others in blue.
+        QCOMPARE(items.at(0)->objectName(), QStringLiteral("cityRow_1"));
+        QCOMPARE(items.at(1)->objectName(), QStringLiteral("cityRow_5"));
+        QCOMPARE(items.at(2)->objectName(), QStringLiteral("cityRow_23"));
+        QCOMPARE(items.last()->objectName(), QStringLiteral("cityRow_29")); // Ёлка after Ярцево
+        for (int i = 0; i < items.size(); ++i) {
+            QQuickItem *row = items.at(i);
+            QCOMPARE(row->width(), 250.0);
+            QCOMPARE(row->height(), 30.0);
+            QCOMPARE(row->y(), 30.0 * i);
+            QVERIFY(row->property("text").toString().startsWith(QLatin1Char(' ')));
+            QQuickItem *label = row->property("contentItem").value<QQuickItem *>();
+            QVERIFY(label);
+            QCOMPARE(label->property("text").toString(), row->property("text").toString());
+            QCOMPARE(label->property("color").value<QColor>(), QColor(i < 2 ? "#F44336" : "#2196F3"));
+            QCOMPARE(label->property("font").value<QFont>().weight(), QFont::Bold);
+            QCOMPARE(label->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
+            QCOMPARE(label->property("verticalAlignment").toInt(), int(Qt::AlignVCenter));
+        }
+        QCOMPARE(items.at(0)->property("text").toString(), QStringLiteral(" Калининград (РФ)"));
+
+        QQuickItem *gap = findItem(contentItem(), QStringLiteral("cityDialogGap"));
+        QQuickItem *ok = findItem(contentItem(), QStringLiteral("cityDialogOk"));
+        QVERIFY(gap && ok);
+        QCOMPARE(gap->y(), 900.0);
+        QCOMPARE(gap->height(), 30.0);
+        QCOMPARE(ok->y(), 930.0); // after the gap, inside the scrolling content
+        QCOMPARE(ok->property("text").toString(), QStringLiteral("OK"));
+        QCOMPARE(ok->x() + ok->width(), 250.0); // at the right
+        QCOMPARE(ok->parentItem(), items.first()->parentItem());
+    }
+
+    void outlineTitleAndScrollBar()
+    {
+        openDialog();
+        QCOMPARE(m_dialog->property("modal").toBool(), true);
+        QCOMPARE(m_dialog->property("title").toString(), QString());
+        QCOMPARE(m_dialog->property("header").value<QQuickItem *>(), nullptr);
+        QCOMPARE(m_dialog->property("footer").value<QQuickItem *>(), nullptr);
+
+        QQuickItem *shape = m_dialog->property("background").value<QQuickItem *>();
+        QVERIFY(shape);
+        QCOMPARE(shape->property("radius").toReal(), 20.0);
+        QObject *border = shape->property("border").value<QObject *>();
+        QVERIFY(border);
+        QCOMPARE(border->property("color").value<QColor>(), QColor("#2196F3"));
+        QCOMPARE(border->property("width").toReal(), 3.0);
+
+        QQuickItem *bar = findItem(contentItem(), QStringLiteral("cityDialogScrollBar"));
+        if (!bar) // attached scroll bars are children of the flickable's parent in some versions
+            bar = findItem(m_window->contentItem(), QStringLiteral("cityDialogScrollBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->property("policy").toInt(), 2); // ScrollBar.AlwaysOn
+        QVERIFY(bar->isVisible());
+
+        // The content is taller than the dialog: it scrolls.
+        QQuickItem *f = flick();
+        QVERIFY(f);
+        QVERIFY(f->property("contentHeight").toReal() > f->height());
+        QVERIFY(f->height() <= m_window->height());
+    }
+
+    void tapOnARowChoosesAndCloses()
+    {
+        openDialog();
+        QQuickItem *row = findItem(contentItem(), QStringLiteral("cityRow_5"));
+        QVERIFY(row);
+        click(row);
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        const AppState &state = AppState::instance();
+        QCOMPARE(state.cityId(), 5);
+        QCOMPARE(state.cityName(), QStringLiteral("Рига (ЛВ)"));
+        QCOMPARE(state.cityRow(), QStringLiteral("304"));
+        QCOMPARE(state.cityCol(), QStringLiteral("204"));
+        QCOMPARE(m_events, (QStringList{"rebuild", "save Рига (ЛВ)"}));
+        QTRY_COMPARE(m_selection->count(), 0); // nothing held after closing
+    }
+
+    void okAndTapOutsideChangeNothing_data()
+    {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("OK") << false;
+        QTest::newRow("tap outside") << true;
+    }
+    void okAndTapOutsideChangeNothing()
+    {
+        QFETCH(bool, outside);
+        openDialog();
+        if (outside) {
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(4, 4));
+        } else {
+            QQuickItem *f = flick();
+            f->setProperty("contentY", f->property("contentHeight").toReal() - f->height());
+            QQuickItem *ok = findItem(contentItem(), QStringLiteral("cityDialogOk"));
+            QTRY_VERIFY(ok->mapToScene(QPointF(0, ok->height())).y() <= m_window->height());
+            click(ok);
+        }
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        const AppState &state = AppState::instance();
+        QCOMPARE(state.cityId(), 1);
+        QCOMPARE(state.cityName(), QStringLiteral("Калининград (РФ)"));
+        QCOMPARE(state.cityRow(), QStringLiteral("339"));
+        QCOMPARE(state.cityCol(), QStringLiteral("241"));
+        QVERIFY(m_events.isEmpty());
+    }
+
+    void reopeningBuildsAfresh()
+    {
+        openDialog();
+        QMetaObject::invokeMethod(m_dialog, "close");
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        AppState::instance().setFavorites({});
+        LogCapture log;
+        openDialog();
+        const QList<QQuickItem *> items = rows();
+        QCOMPARE(items.size(), 30);
+        QCOMPARE(items.first()->objectName(), QStringLiteral("cityRow_23")); // Барановичи, blue now
+        QQuickItem *label = items.first()->property("contentItem").value<QQuickItem *>();
+        QCOMPARE(label->property("color").value<QColor>(), QColor("#2196F3"));
+        QCOMPARE(log.lines().size(), 30);
+        QVERIFY(log.lines().first().startsWith(QLatin1String(" Other List<dynamic> [...] = ")));
+    }
+
+    void withoutCitiesOnlyGapAndOk()
+    {
+        AppState::instance().setCityCatalogue(QJsonObject{{"towns", QJsonArray{}}});
+        openDialog();
+        QVERIFY(rows().isEmpty());
+        QQuickItem *gap = findItem(contentItem(), QStringLiteral("cityDialogGap"));
+        QQuickItem *ok = findItem(contentItem(), QStringLiteral("cityDialogOk"));
+        QVERIFY(gap && ok);
+        QCOMPARE(gap->y(), 0.0);
+        QCOMPARE(ok->y(), 30.0);
+        click(ok);
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+    }
+
+    void typingScrollsToTheCity_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");
+        // Rows: 0 Калининград, 1 Рига (favourites), 2 Барановичи, 3 Бобруйск, 4 Борисов,
+        // 5 Брест, 6 Вильнюс, ... 12 Кабардинка, 13 Кобрин, 14 Лида, ...
+        QTest::newRow("one letter: the favourite first") << "к" << 0;
+        QTest::newRow("typed text accumulates") << "ко" << 13;
+        QTest::newRow("capitals too") << "ЛИ" << 14;
+        QTest::newRow("deep in the list: clamped to the end") << "ё" << 29;
+        QTest::newRow("no match: stays") << "щ" << -1;
+    }
+    void typingScrollsToTheCity()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        m_dialog->setProperty("typeAheadPauseMs", 3600 * 1000); // no reset within the test
+        openDialog();
+        QQuickItem *f = flick();
+        QCOMPARE(f->property("contentY").toReal(), 0.0);
+        typeText(typed);
+        const qreal maxY = f->property("contentHeight").toReal() - f->height();
+        const qreal expected = row < 0 ? 0.0 : std::min<qreal>(row * 30.0, maxY);
+        QCOMPARE(f->property("contentY").toReal(), expected);
+        QCOMPARE(m_dialog->property("typedText").toString(), typed);
+        QVERIFY(m_dialog->property("visible").toBool());
+        QVERIFY(m_events.isEmpty()); // typing chooses nothing
+    }
+};
+
+QTEST_MAIN(TestCityDialog)
+#include "tst_citydialog.moc"

@@ -1,0 +1,256 @@
+// The city selection dialog's rows: order, groups, texts, trace lines and the choice.
+#include "app/appstate.h"
+#include "logcapture.h"
+#include "ui/cityselection.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Name order: Warsaw (6), Вильнюс (4), Гданьск (3), Калининград (1), Минск (2), Рига (5),
+// Ярцево (7), Ёлка (8).
+const char *const kCatalogue = R"json({"cities":[
+    {"id":1,"name":"Калининград (РФ)","row":"339","col":"241"},
+    {"id":2,"name":"Минск (РБ)","row":"352","col":"355"},
+    {"id":3,"name":"гданьск (РП)","row":"347","col":"210"},
+    {"id":4,"name":"Вильнюс (ЛТ)","row":"333","col":"316"},
+    {"id":5,"name":"Рига (ЛВ)","row":"272","col":"293"},
+    {"id":6,"name":"Warsaw","row":"405","col":"250"},
+    {"id":7,"name":"Ярцево (РФ)","row":"320","col":"430"},
+    {"id":8,"name":"Ёлка (РФ)","row":"300","col":"300"}]})json";
+
+struct Fixture
+{
+    AppState state;
+    QStringList events;
+    CitySelection selection{
+        state,
+        [this](const std::function<void()> &change) {
+            events << "rebuild begins";
+            change();
+            events << "rebuild ends";
+        },
+        [this] { events << "save " + state.cityName(); }};
+
+    explicit Fixture(const char *catalogue = kCatalogue)
+    {
+        if (catalogue)
+            state.setCityCatalogue(QJsonDocument::fromJson(QByteArray(catalogue)).object());
+    }
+};
+
+QStringList column(const CitySelection &model, int role)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.data(model.index(row), role).toString();
+    return out;
+}
+
+} // namespace
+
+class TestCitySelection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rows_data()
+    {
+        QTest::addColumn<QList<int>>("favorites");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("favoriteFlags");
+        QTest::newRow("no favourites: all blue in name order")
+            << QList<int>{} << QStringList{"6", "4", "3", "1", "2", "5", "7", "8"}
+            << QStringList{"false", "false", "false", "false", "false", "false", "false", "false"};
+        QTest::newRow("favourites first, each group in name order")
+            << QList<int>{8, 2, 6} << QStringList{"6", "2", "8", "4", "3", "1", "5", "7"}
+            << QStringList{"true", "true", "true", "false", "false", "false", "false", "false"};
+        QTest::newRow("the last favourite still before every other city")
+            << QList<int>{8} << QStringList{"8", "6", "4", "3", "1", "2", "5", "7"}
+            << QStringList{"true", "false", "false", "false", "false", "false", "false", "false"};
+        QTest::newRow("every city a favourite: all red")
+            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << QStringList{"6", "4", "3", "1", "2", "5", "7", "8"}
+            << QStringList{"true", "true", "true", "true", "true", "true", "true", "true"};
+        QTest::newRow("a favourite the catalogue lacks has no row")
+            << QList<int>{99, 5} << QStringList{"5", "6", "4", "3", "1", "2", "7", "8"}
+            << QStringList{"true", "false", "false", "false", "false", "false", "false", "false"};
+    }
+    void rows()
+    {
+        QFETCH(QList<int>, favorites);
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, favoriteFlags);
+        Fixture f;
+        f.state.setFavorites(favorites);
+        f.selection.prepare();
+        QCOMPARE(f.selection.count(), 8); // one row per record
+        QCOMPARE(column(f.selection, CitySelection::CityIdRole), ids);
+        QCOMPARE(column(f.selection, CitySelection::FavoriteRole), favoriteFlags);
+    }
+
+    void rowTextStartsWithASpace()
+    {
+        Fixture f;
+        f.selection.prepare();
+        const QStringList texts = column(f.selection, CitySelection::TextRole);
+        const QStringList names = column(f.selection, CitySelection::NameRole);
+        QCOMPARE(texts.first(), QStringLiteral(" Warsaw"));
+        QCOMPARE(texts.at(2), QStringLiteral(" гданьск (РП)"));
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(texts.at(i), QLatin1Char(' ') + names.at(i));
+        const QHash<int, QByteArray> roles = f.selection.roleNames();
+        QCOMPARE(roles.value(CitySelection::TextRole), QByteArray("rowText"));
+        QCOMPARE(roles.value(CitySelection::FavoriteRole), QByteArray("favorite"));
+        QCOMPARE(roles.value(CitySelection::CityIdRole), QByteArray("cityId"));
+    }
+
+    void traceLines()
+    {
+        Fixture f;
+        f.state.setFavorites({2, 6});
+        LogCapture log;
+        f.selection.prepare();
+        const QStringList expected{
+            " Favorite List<dynamic> [...] = {id: 6, name: Warsaw, row: 405, col: 250}",
+            " Favorite List<dynamic> [...] = {id: 2, name: Минск (РБ), row: 352, col: 355}",
+            " Other List<dynamic> [...] = {id: 4, name: Вильнюс (ЛТ), row: 333, col: 316}",
+            " Other List<dynamic> [...] = {id: 3, name: гданьск (РП), row: 347, col: 210}",
+            " Other List<dynamic> [...] = {id: 1, name: Калининград (РФ), row: 339, col: 241}",
+            " Other List<dynamic> [...] = {id: 5, name: Рига (ЛВ), row: 272, col: 293}",
+            " Other List<dynamic> [...] = {id: 7, name: Ярцево (РФ), row: 320, col: 430}",
+            " Other List<dynamic> [...] = {id: 8, name: Ёлка (РФ), row: 300, col: 300}",
+        };
+        QCOMPARE(log.lines(), expected); // plain lines: no time stamp
+        // Opening again writes them again.
+        log.clear();
+        f.selection.prepare();
+        QCOMPARE(log.lines(), expected);
+    }
+
+    void recordText_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("catalogue record")
+            << QByteArray(R"json({"col":"241","row":"339","name":"Калининград (РФ)","id":1})json")
+            << "{id: 1, name: Калининград (РФ), row: 339, col: 241}";
+        QTest::newRow("extra keys follow")
+            << QByteArray(R"json({"id":2,"name":"Минск","row":"1","col":"2","pop":1.5,"big":true,"tags":["a",3],"x":null})json")
+            << "{id: 2, name: Минск, row: 1, col: 2, big: true, pop: 1.5, tags: [a, 3], x: null}";
+        QTest::newRow("numbers that are not texts")
+            << QByteArray(R"json({"id":3,"row":339,"col":-1})json") << "{id: 3, row: 339, col: -1}";
+        QTest::newRow("empty") << QByteArray("{}") << "{}";
+    }
+    void recordText()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        QCOMPARE(cityRecordText(QJsonDocument::fromJson(json).object()), expected);
+    }
+
+    void rowsAreFixedPerOpening()
+    {
+        Fixture f;
+        f.selection.prepare();
+        f.state.setFavorites({1});
+        QCOMPARE(f.selection.data(f.selection.index(3), CitySelection::CityIdRole).toInt(), 1);
+        QCOMPARE(f.selection.data(f.selection.index(3), CitySelection::FavoriteRole).toBool(), false);
+        f.selection.prepare();
+        QCOMPARE(f.selection.data(f.selection.index(0), CitySelection::CityIdRole).toInt(), 1);
+        QCOMPARE(f.selection.data(f.selection.index(0), CitySelection::FavoriteRole).toBool(), true);
+    }
+
+    void chooseAppliesInsideARebuildAndSaves()
+    {
+        Fixture f;
+        f.state.setFavorites({5});
+        f.selection.prepare();
+        LogCapture log;
+        f.selection.choose(5); // favourites: Рига; others: Warsaw, Вильнюс, гданьск, Калининград, Минск
+        QCOMPARE(f.state.cityId(), 2);
+        QCOMPARE(f.state.cityName(), QStringLiteral("Минск (РБ)"));
+        QCOMPARE(f.state.cityRow(), QStringLiteral("352"));
+        QCOMPARE(f.state.cityCol(), QStringLiteral("355"));
+        QCOMPARE(f.events, (QStringList{"rebuild begins", "save Минск (РБ)", "rebuild ends"}));
+        QVERIFY(log.lines().isEmpty()); // a choice writes no log line
+        QCOMPARE(f.state.favorites(), QList<int>{5});
+    }
+
+    void chooseCurrentCitySavesAgain()
+    {
+        Fixture f;
+        f.selection.prepare();
+        f.selection.choose(3); // Калининград, already current
+        QCOMPARE(f.state.cityId(), 1);
+        QCOMPARE(f.events, (QStringList{"rebuild begins", "save Калининград (РФ)", "rebuild ends"}));
+    }
+
+    void chooseOutsideTheRowsDoesNothing()
+    {
+        Fixture f;
+        f.selection.prepare();
+        f.selection.choose(-1);
+        f.selection.choose(8);
+        QVERIFY(f.events.isEmpty());
+        QCOMPARE(f.state.cityId(), 1);
+    }
+
+    void noCatalogue_data()
+    {
+        QTest::addColumn<QByteArray>("catalogue");
+        QTest::newRow("none loaded") << QByteArray();
+        QTest::newRow("no cities list") << QByteArray(R"json({"towns":[]})json");
+        QTest::newRow("empty list") << QByteArray(R"json({"cities":[]})json");
+    }
+    void noCatalogue()
+    {
+        QFETCH(QByteArray, catalogue);
+        Fixture f(catalogue.isEmpty() ? nullptr : catalogue.constData());
+        f.state.setFavorites({1});
+        LogCapture log;
+        f.selection.prepare();
+        QCOMPARE(f.selection.count(), 0);
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void clearDropsRows()
+    {
+        Fixture f;
+        QSignalSpy countChanged(&f.selection, &CitySelection::countChanged);
+        f.selection.prepare();
+        QCOMPARE(countChanged.size(), 1);
+        f.selection.clear();
+        QCOMPARE(f.selection.count(), 0);
+        QCOMPARE(countChanged.size(), 2);
+    }
+
+    void typeAheadRow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("row");
+        QTest::newRow("exact start") << "Минск" << 5;
+        QTest::newRow("case ignored") << "ГДА" << 3;
+        QTest::newRow("lower-case name") << "г" << 3;
+        QTest::newRow("Рига") << "р" << 6;
+        QTest::newRow("ё") << "ё" << 7;
+        QTest::newRow("Latin") << "wa" << 1;
+        QTest::newRow("favourite rows first") << "я" << 0;
+        QTest::newRow("no match") << "Щ" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("not at the start") << "инск" << -1;
+    }
+    void typeAheadRow()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, row);
+        Fixture f;
+        f.state.setFavorites({7}); // Ярцево first
+        f.selection.prepare();
+        QCOMPARE(f.selection.rowForPrefix(text), row);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCitySelection)
+#include "tst_cityselection.moc"

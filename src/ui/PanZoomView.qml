@@ -1,0 +1,120 @@
+// A pan-and-zoom viewer: the content has the view's size and is magnified from 1 (the content
+// fits the view) up to maximumScale. A mouse or one-finger drag pans, never beyond the content's
+// edges; the mouse wheel zooms around the cursor; a pinch (touch or trackpad) zooms around the
+// fingers' centroid and pans with it; zoomBy() and resetZoom() serve keyboard shortcuts.
+// A trackpad's two-finger scroll pans. A double tap does nothing.
+import QtQuick
+
+Item {
+    id: root
+    objectName: "panZoomView"
+
+    // The largest magnification; the smallest is 1.
+    property real maximumScale: 2.5
+    readonly property real minimumScale: 1
+    // The current magnification; only the viewer's input and functions change it.
+    readonly property real zoom: flick.zoom
+    // Magnification per notch (120 eighths of a degree) of the mouse wheel.
+    readonly property real wheelStep: 1.1
+    // The content: laid out at the view's size, then magnified.
+    default property alias content: contentLayer.data
+
+    // Multiplies the magnification by factor (clamped) around the view's centre.
+    function zoomBy(factor) {
+        zoomAround(factor, width / 2, height / 2)
+    }
+
+    // Multiplies the magnification by factor (clamped) keeping the content point under the view
+    // point (x, y) where it is.
+    function zoomAround(factor, x, y) {
+        const before = flick.zoom
+        const after = Math.min(Math.max(before * factor, minimumScale), maximumScale)
+        if (!(after > 0) || after === before)
+            return
+        flick.cancelFlick()
+        const contentPointX = (flick.contentX + x) / before
+        const contentPointY = (flick.contentY + y) / before
+        flick.zoom = after
+        panTo(contentPointX * after - x, contentPointY * after - y)
+    }
+
+    // Back to scale 1, showing the whole content.
+    function resetZoom() {
+        flick.cancelFlick()
+        flick.zoom = 1
+        panTo(0, 0)
+    }
+
+    // Moves the view to the content position (x, y), stopping at the content's edges.
+    function panTo(x, y) {
+        flick.contentX = Math.min(Math.max(x, 0), Math.max(flick.contentWidth - flick.width, 0))
+        flick.contentY = Math.min(Math.max(y, 0), Math.max(flick.contentHeight - flick.height, 0))
+    }
+
+    function viewPoint(scenePosition) {
+        return root.mapFromItem(null, scenePosition.x, scenePosition.y)
+    }
+
+    clip: true
+
+    Flickable {
+        id: flick
+        objectName: "panZoomFlickable"
+
+        property real zoom: 1
+
+        anchors.fill: parent
+        contentWidth: width * zoom
+        contentHeight: height * zoom
+        boundsBehavior: Flickable.StopAtBounds
+        // While two fingers pinch, the Flickable would take their points back to drag with one.
+        interactive: !pinch.active
+
+        Item {
+            id: contentLayer
+            objectName: "panZoomContent"
+            width: flick.width
+            height: flick.height
+            scale: flick.zoom
+            transformOrigin: Item.TopLeft
+        }
+
+        // Mouse wheels zoom; trackpads scroll (the Flickable pans for them).
+        WheelHandler {
+            objectName: "panZoomWheel"
+            target: null
+            acceptedDevices: PointerDevice.Mouse
+            onWheel: (event) => {
+                if (event.angleDelta.y === 0)
+                    return
+                const at = root.viewPoint(point.scenePosition)
+                root.zoomAround(Math.pow(root.wheelStep, event.angleDelta.y / 120), at.x, at.y)
+            }
+        }
+
+        PinchHandler {
+            id: pinch
+            objectName: "panZoomPinch"
+            target: null
+
+            property real lastScale: 1
+            property point lastCentroid
+
+            onActiveChanged: {
+                if (active) {
+                    lastScale = activeScale
+                    lastCentroid = root.viewPoint(centroid.scenePosition)
+                }
+            }
+            onUpdated: {
+                if (!active)
+                    return
+                const at = root.viewPoint(centroid.scenePosition)
+                root.panTo(flick.contentX + lastCentroid.x - at.x, flick.contentY + lastCentroid.y - at.y)
+                root.zoomAround(activeScale / lastScale, at.x, at.y)
+                lastScale = activeScale
+                lastCentroid = at
+            }
+        }
+    }
+}

@@ -2,6 +2,10 @@
 #include "app/appstate.h"
 #include "app/myapp.h"
 #include "app/settings.h"
+#include "forecast/forecastimageprovider.h"
+#include "ui/myhomepagestate.h"
+#include "ui/screenshotexport.h"
+#include "ui/theme.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -10,6 +14,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
 
@@ -22,9 +30,16 @@ void describeApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(METEOGRAM_VERSION));
 }
 
+struct Options
+{
+    Settings settings;
+    QString screenshotFile;
+    int timeoutSeconds = 60;
+};
+
 // Options are read before the GUI application exists, so --help and --version work without a
 // display.
-Settings parseOptions(int argc, char *argv[])
+Options parseOptions(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     describeApplication();
@@ -33,15 +48,34 @@ Settings parseOptions(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     Settings::addOptions(parser);
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save the window as a PNG once the first forecast is shown, then quit."), QStringLiteral("FILE"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("Seconds to wait for the forecast with --screenshot (default 60)."),
+                                     QStringLiteral("SECONDS"), QStringLiteral("60"));
+    parser.addOption(screenshot);
+    parser.addOption(timeout);
     parser.process(app);
-    return Settings::resolve(parser, QProcessEnvironment::systemEnvironment());
+
+    Options options;
+    options.settings = Settings::resolve(parser, QProcessEnvironment::systemEnvironment());
+    options.screenshotFile = parser.value(screenshot);
+    bool ok = false;
+    options.timeoutSeconds = parser.value(timeout).toInt(&ok);
+    if (!ok || options.timeoutSeconds <= 0) {
+        std::fprintf(stderr, "--timeout takes a positive number of seconds\n");
+        std::exit(2);
+    }
+    return options;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    setAppSettings(parseOptions(argc, argv));
+    const Options options = parseOptions(argc, argv);
+    setAppSettings(options.settings);
 
     QGuiApplication app(argc, argv);
     describeApplication();
@@ -58,8 +92,15 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 
-    MyApp myApp(state);
+    Theme::loadFonts();
+    engine.addImageProvider(QStringLiteral("forecast"), new ForecastImageProvider);
+
+    MyApp myApp(state, MyHomePageState::instance().remoteConfigHooks());
     myApp.build();
+    std::unique_ptr<ScreenshotExport> exporter;
+    if (!options.screenshotFile.isEmpty())
+        exporter = std::make_unique<ScreenshotExport>(MyHomePageState::instance(), options.screenshotFile,
+                                                      options.timeoutSeconds);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Meteogram/Main.qml")));
 
     return app.exec();

@@ -2,19 +2,22 @@
 
 #include "app/appstate.h"
 #include "app/catalogue.h"
+#include "app/settings.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QTimer>
 
-MyApp::MyApp(AppState &state, QObject *parent)
+MyApp::MyApp(AppState &state, RemoteConfigHooks hooks, QObject *parent)
     : QObject(parent)
     , m_state(state)
+    , m_hooks(std::move(hooks))
 {
 }
 
 void MyApp::build()
 {
+    loadJSONData(appSettings().configDocumentUrl,
+                 [this](const QString &text) { handleConfigText(m_state, text, m_hooks); });
     // The asset read completes on a later turn of the event loop, like any other load.
     QTimer::singleShot(0, this, [this] {
         QFile file(catalogueAssetPath());

@@ -1,6 +1,8 @@
 // MyApp: the application object whose every build starts the two background loads.
 #pragma once
 
+#include "app/remoteconfig.h"
+
 #include <QObject>
 
 class AppState;
@@ -12,10 +14,11 @@ class MyApp : public QObject
     Q_OBJECT
 
 public:
-    explicit MyApp(AppState &state, QObject *parent = nullptr);
+    MyApp(AppState &state, RemoteConfigHooks hooks, QObject *parent = nullptr);
 
     void build();
 
 private:
     AppState &m_state;
+    RemoteConfigHooks m_hooks;
 };

@@ -11,7 +11,14 @@ ApplicationWindow {
     width: 960
     height: 720
     visible: true
+
     Material.theme: Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
+
+    Component.onCompleted: MyHomePageState.window = root
 
     MyHomePage {
         id: home

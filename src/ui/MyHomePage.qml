@@ -1,4 +1,5 @@
-// The home screen: title line, forecast area, legend panel and the floating buttons.
+// The home screen: the legend panel (landscape), the title line, the forecast area and the
+// floating buttons. Layout only: what is shown when comes from MyHomePageState.
 import QtQuick
 import QtQuick.Controls.Material
 import Meteogram
@@ -6,23 +7,157 @@ import Meteogram
 Page {
     id: root
 
-    background: Rectangle { color: "#2196F3" }
+    background: Rectangle { color: Theme.blue }
 
-    Rectangle {
-        id: titleLine
-        objectName: "titleLine"
-        width: parent.width
-        height: title.implicitHeight
-        color: "#FEF9EE"
+    onWidthChanged: MyHomePageState.setScreenSize(width, height)
+    onHeightChanged: MyHomePageState.setScreenSize(width, height)
+    Component.onCompleted: {
+        MyHomePageState.initState()
+        MyHomePageState.setScreenSize(width, height)
+    }
 
-        Label {
-            id: title
-            objectName: "titleText"
-            anchors.centerIn: parent
-            text: "Прогноз на 48 часов для г. " + AppState.cityName
-            color: "#2196F3"
+    Connections {
+        target: MyHomePageState
+        function onBuilt() { legendView.resetZoom() }
+        function onUpdateNotice(text) { notice.show(text) }
+    }
+
+    // Flex 1 : 3 in landscape; the main column alone in portrait.
+    Item {
+        id: legendPanel
+        objectName: "legendPanel"
+        visible: MyHomePageState.isLandscape
+        width: visible ? root.width / 4 : 0
+        height: root.height
+
+        PanZoomView {
+            id: legendView
+            anchors.fill: parent
+            maximumScale: 2
+
+            Image {
+                anchors.fill: parent
+                source: "assets/images/leg_um_ru_cbase_256.png"
+                fillMode: Image.Stretch
+                smooth: true
+            }
         }
     }
 
-    Component.onCompleted: MyHomePageState.initState()
+    Column {
+        id: mainColumn
+        x: legendPanel.width
+        width: root.width - legendPanel.width
+        height: root.height
+
+        Rectangle {
+            id: titleLine
+            objectName: "titleLine"
+            width: parent.width
+            height: title.implicitHeight
+            color: Theme.titleBackground
+
+            Label {
+                id: title
+                objectName: "titleText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Прогноз на 48 часов для г. " + AppState.cityName
+                color: Theme.blue
+            }
+        }
+
+        Loader {
+            id: forecastArea
+            objectName: "forecastArea"
+            width: parent.width
+            height: parent.height - titleLine.height
+            active: MyHomePageState.showForecast
+            sourceComponent: ForecastView {}
+        }
+    }
+
+    // The floating layer; a later button lies on top of an earlier one.
+    Item {
+        id: floatingLayer
+        anchors.fill: parent
+
+        FloatingButton {
+            objectName: "menuButton"
+            anchors { right: parent.right; bottom: parent.bottom; margins: 20 }
+            glyph: "menu"
+            tip: "Меню"
+            onClicked: menu.openMenu()
+        }
+        FloatingButton {
+            objectName: "previousFavoriteButton"
+            visible: MyHomePageState.showFavoriteArrows
+            anchors { left: parent.left; leftMargin: 30; verticalCenter: parent.verticalCenter }
+            glyph: "arrow_circle_left_outlined"
+            glyphSize: 50
+            glyphColor: Theme.blue
+            fill: Qt.rgba(1, 1, 1, 0.5)
+            tip: "Предыдущий фаворит"
+            onClicked: MyHomePageState.previousFavorite()
+        }
+        FloatingButton {
+            objectName: "nextFavoriteButton"
+            visible: MyHomePageState.showFavoriteArrows
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            glyph: "arrow_circle_right_outlined"
+            glyphSize: 50
+            glyphColor: Theme.blue
+            fill: Qt.rgba(1, 1, 1, 0.5)
+            tip: "Следующий фаворит"
+            onClicked: MyHomePageState.nextFavorite()
+        }
+        FloatingButton {
+            objectName: "favoriteButton"
+            anchors { right: parent.right; top: parent.top; topMargin: MyHomePageState.favoriteButtonTopMargin }
+            glyph: MyHomePageState.isFavorite ? "star" : "star_border"
+            glyphSize: 25
+            glyphColor: MyHomePageState.isFavorite ? Theme.red : Theme.blue
+            fill: Qt.rgba(1, 1, 1, 0.5)
+            tip: "Избранное"
+            onClicked: MyHomePageState.toggleFavorite()
+        }
+        FloatingButton {
+            objectName: "removeAdsButton"
+            visible: MyHomePageState.showAdsButton
+            anchors { right: parent.right; top: parent.top; topMargin: MyHomePageState.adsButtonTopMargin }
+            glyph: "delete_forever"
+            glyphColor: "white"
+            fill: Theme.red
+            tip: "Убрать рекламу"
+            onClicked: MyHomePageState.removeAds()
+        }
+    }
+
+    MainMenu { id: menu }
+
+    // The transient message at the bottom of the window.
+    Popup {
+        id: notice
+        objectName: "updateNotice"
+        function show(text) {
+            noticeText.text = text
+            open()
+            noticeTimer.restart()
+        }
+        x: 0
+        y: root.height - height
+        width: root.width
+        closePolicy: Popup.NoAutoClose
+        modal: false
+        background: Rectangle { color: "#323232" }
+        contentItem: Label {
+            id: noticeText
+            color: "white"
+            padding: 8
+        }
+        Timer {
+            id: noticeTimer
+            interval: 4000
+            onTriggered: notice.close()
+        }
+    }
 }

@@ -1,15 +1,44 @@
 #include "ui/myhomepagestate.h"
 
-#include <QJSEngine>
+#include "app/appstate.h"
+#include "app/logging.h"
+#include "forecast/forecastload.h"
+#include "ui/favorites.h"
+#include "ui/forecastview.h"
 
-MyHomePageState::MyHomePageState(QObject *parent)
-    : QObject(parent)
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QQuickWindow>
+
+namespace {
+
+qint64 nowMillis()
 {
+    return QDateTime::currentMSecsSinceEpoch();
 }
+
+QString sizeText(const QSizeF &size)
+{
+    return QStringLiteral("Size(%1, %2)").arg(size.width(), 0, 'f', 1).arg(size.height(), 0, 'f', 1);
+}
+
+} // namespace
+
+MyHomePageState::MyHomePageState(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+{
+    m_resizeSettle.setSingleShot(true);
+    m_resizeSettle.setInterval(kResizeSettleMs);
+    connect(&m_resizeSettle, &QTimer::timeout, this, &MyHomePageState::reload);
+}
+
+MyHomePageState::~MyHomePageState() = default;
 
 MyHomePageState &MyHomePageState::instance()
 {
-    static MyHomePageState *state = new MyHomePageState;
+    static MyHomePageState *state = new MyHomePageState(AppState::instance());
     return *state;
 }
 
@@ -20,19 +49,56 @@ MyHomePageState *MyHomePageState::create(QQmlEngine *, QJSEngine *)
     return state;
 }
 
+void MyHomePageState::setWindow(QQuickWindow *window)
+{
+    if (m_window == window)
+        return;
+    m_window = window;
+    emit windowChanged();
+}
+
 void MyHomePageState::initState()
 {
     if (m_initialised)
         return;
+    initPackageInfo();
+    m_preferences.load(m_state, [this](const std::function<void()> &change) { requestRebuild(change); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState s) { lifecycleChange(s, nowMillis()); });
     m_initialised = true;
-    emit initialisedChanged(); // removes the splash
+    emit initialisedChanged(); // the splash goes
+}
+
+void MyHomePageState::initPackageInfo()
+{
+    // The platform answers on a later turn of the event loop, like any other read.
+    QTimer::singleShot(0, this, [this] {
+        requestRebuild([this] {
+            m_packageInfo = PackageInfo::running();
+            emit packageInfoChanged();
+            m_state.setPackageInfoLoaded(true);
+        });
+    });
+}
+
+void MyHomePageState::lifecycleChange(Qt::ApplicationState state, qint64 now)
+{
+    m_sinceLoadMillis = now - m_lastLoadMillis;
+    // The window becoming active at start-up is the start, not a return to the foreground.
+    const bool start = !m_hadLifecycleChange && state == Qt::ApplicationActive;
+    m_hadLifecycleChange = true;
+    if (state == Qt::ApplicationActive && !start && m_sinceLoadMillis > 60000)
+        reload();
 }
 
 void MyHomePageState::requestRebuild(const std::function<void()> &change)
 {
     if (change)
         change();
-    // TODO(lead): schedule the build
+    if (m_building || m_buildScheduled)
+        return;
+    m_buildScheduled = true;
+    QMetaObject::invokeMethod(this, &MyHomePageState::build, Qt::QueuedConnection);
 }
 
 void MyHomePageState::reload()
@@ -42,5 +108,156 @@ void MyHomePageState::reload()
 
 void MyHomePageState::savePreferences()
 {
-    // TODO(lead): preferences
+    m_preferences.save(m_state);
+}
+
+void MyHomePageState::setScreenSize(qreal width, qreal height)
+{
+    const QSizeF size(width, height);
+    if (m_haveWindowSize && size == m_windowSize)
+        return;
+    m_windowSize = size;
+    if (!m_haveWindowSize) {
+        m_haveWindowSize = true;
+        reload();
+        return;
+    }
+    // Every build starts a forecast load, so a resize drag rebuilds once it has settled.
+    m_resizeSettle.start();
+}
+
+void MyHomePageState::build()
+{
+    m_buildScheduled = false;
+    if (!m_haveWindowSize)
+        return; // the first size builds
+    m_building = true;
+    m_isLandscape = m_windowSize.width() > m_windowSize.height();
+    requestRebuild([this] {
+        m_state.setSceenSize(m_windowSize);
+        debugPrintEx(QStringLiteral("-> Screen size: ") + sizeText(m_windowSize));
+    });
+    ++m_buildCount;
+    if (showForecast())
+        startForecastLoad();
+    m_building = false;
+    emit built();
+}
+
+void MyHomePageState::startForecastLoad()
+{
+    // Loads are started by builds and never serialised; starting one supersedes the older ones
+    // (their requests are aborted and their results ignored), so the view shows the newest only.
+    ForecastLoad *previous = m_forecastLoad;
+    if (previous)
+        disconnect(previous, nullptr, this, nullptr); // it ends as superseded; nothing to show
+    ForecastLoad *load = getPage(m_state, m_forecastPicture, m_lastLoadMillis, this);
+    m_forecastLoad = load;
+    if (previous)
+        previous->deleteLater();
+    // A new view waits, but keeps showing the error mark of a failed load until this one ends.
+    m_content = m_carriesError ? ErrorMark : WaitingView;
+    emit forecastContentChanged();
+    connect(load, &ForecastLoad::finished, this, [this, load] { showLoadResult(load); });
+    if (load->isFinished())
+        showLoadResult(load);
+}
+
+void MyHomePageState::showLoadResult(ForecastLoad *load)
+{
+    if (load != m_forecastLoad)
+        return; // an older load: only the newest one is shown
+    m_carriesError = load->status() == ForecastLoad::Error;
+    if (load->status() == ForecastLoad::Picture && m_state.hasRemoteConfig()) {
+        m_verticalAmendment = ForecastView::verticalAmendment(m_state.hideAds(), m_state.imageHeight());
+        debugPrintEx(QStringLiteral("-> verticalAmendment = ") + ForecastView::realText(m_verticalAmendment));
+        m_maskAsset = ForecastView::maskAsset(m_state.imageWidth());
+        debugPrintEx(QStringLiteral("-> Mask: ") + m_maskAsset);
+        m_forecastImage = load->imageSource();
+        m_content = PictureView;
+    } else {
+        // A picture that came before the configuration waits for the next build.
+        m_content = m_carriesError ? ErrorMark : WaitingView;
+    }
+    emit forecastContentChanged();
+}
+
+qreal MyHomePageState::screenHeight() const
+{
+    return m_state.sceenSize() ? m_state.sceenSize()->height() : 0.0;
+}
+
+bool MyHomePageState::showForecast() const
+{
+    return m_state.packageInfoLoaded() && m_state.prefsLoaded();
+}
+
+bool MyHomePageState::showFavoriteArrows() const
+{
+    return m_state.favorites().size() >= 2;
+}
+
+bool MyHomePageState::showAdsButton() const
+{
+    return !m_state.hideAds();
+}
+
+bool MyHomePageState::isFavorite() const
+{
+    return isFavorieCity(m_state, m_state.cityId());
+}
+
+qreal MyHomePageState::favoriteButtonTopMargin() const
+{
+    return m_state.hideAds() ? 45.0 : screenHeight() / 6.0 + 40.0;
+}
+
+qreal MyHomePageState::adsButtonTopMargin() const
+{
+    return screenHeight() / 18.0 + 20.0;
+}
+
+void MyHomePageState::removeAds()
+{
+    m_state.setHideAds(true);
+    savePreferences();
+    reload();
+}
+
+void MyHomePageState::toggleFavorite()
+{
+    toggleFavoriteCity(m_state, [this] { savePreferences(); }, [this] { reload(); });
+}
+
+void MyHomePageState::nextFavorite()
+{
+    requestRebuild([this] { goToNextFavoriteCity(m_state, [this] { savePreferences(); }); });
+}
+
+void MyHomePageState::previousFavorite()
+{
+    requestRebuild([this] { goToPreviousFavoriteCity(m_state, [this] { savePreferences(); }); });
+}
+
+RemoteConfigHooks MyHomePageState::remoteConfigHooks()
+{
+    return {
+        [this](std::function<void(const PackageInfo &)> answer) {
+            QTimer::singleShot(0, this, [answer = std::move(answer)] { answer(PackageInfo::running()); });
+        },
+        [this](std::function<void()> check) {
+            if (!m_window) {
+                QTimer::singleShot(0, this, std::move(check));
+                return;
+            }
+            connect(m_window, &QQuickWindow::frameSwapped, this, std::move(check), Qt::SingleShotConnection);
+            m_window->update();
+        },
+        [this](const QString &text) {
+            if (!m_window || !m_window->isVisible())
+                return false;
+            emit updateNotice(text);
+            return true;
+        },
+    };
 }

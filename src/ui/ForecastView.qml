@@ -1,0 +1,66 @@
+// The forecast area: the waiting view, the error mark, or the picture under its mask in a
+// pan-and-zoom viewer. Which one comes from MyHomePageState.forecastContent.
+import QtQuick
+import QtQuick.Controls.Material
+import Meteogram
+
+Item {
+    id: root
+
+    readonly property int content: MyHomePageState.forecastContent
+
+    Column {
+        objectName: "waitingView"
+        visible: root.content === MyHomePageState.WaitingView
+        anchors.centerIn: parent
+        spacing: 30
+
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: AppState.cityName
+            color: "white"
+            font.pixelSize: 18
+            font.weight: Font.Bold
+        }
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 60
+            height: 60
+            running: parent.visible
+            Material.accent: "white"
+        }
+    }
+
+    MaterialIcon {
+        objectName: "errorMark"
+        visible: root.content === MyHomePageState.ErrorMark
+        anchors.centerIn: parent
+        name: "error_outline"
+        size: 60
+        color: "red"
+    }
+
+    // A new viewer (and zoom) for every picture shown.
+    Loader {
+        objectName: "pictureView"
+        anchors.fill: parent
+        active: root.content === MyHomePageState.PictureView
+        sourceComponent: RefreshGestureArea {
+            onReloadRequested: MyHomePageState.reload()
+
+            PanZoomView {
+                id: viewer
+                objectName: "forecastViewer"
+                anchors.fill: parent
+                maximumScale: 5
+
+                BlendModeWidget {
+                    anchors.fill: parent
+                    maskAsset: MyHomePageState.maskAsset
+                    pictureSource: MyHomePageState.forecastImage
+                    verticalAmendment: MyHomePageState.verticalAmendment
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,37 @@
+// Geometry of the mask overlay: where the mask and the forecast picture are drawn in their box.
+#pragma once
+
+#include <QObject>
+#include <QRectF>
+#include <QSizeF>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The mask is stretched over the whole width of the box, from the top edge d down to the bottom:
+// d = H / verticalAmendment when verticalAmendment > 0, else 0 (NaN too). With the strip still in
+// a picture of height h, verticalAmendment = h / 120 and the mask begins where the strip ends.
+// The picture is drawn at its natural size, centred, scaled down with its aspect ratio kept when
+// the box is smaller, never enlarged.
+class BlendMode : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    static QRectF maskDestination(const QSizeF &box, double verticalAmendment);
+    static QRectF pictureRect(const QSizeF &box, const QSizeF &picture);
+
+    Q_INVOKABLE QRectF maskRect(qreal width, qreal height, double verticalAmendment) const
+    {
+        return maskDestination({ width, height }, verticalAmendment);
+    }
+    Q_INVOKABLE QRectF pictureRectIn(qreal boxWidth, qreal boxHeight, qreal pictureWidth, qreal pictureHeight) const
+    {
+        return pictureRect({ boxWidth, boxHeight }, { pictureWidth, pictureHeight });
+    }
+};

@@ -1,0 +1,25 @@
+#include "ui/theme.h"
+
+#include "ui/icons.h"
+#include "ui/materialscheme.h"
+
+#include <QFontDatabase>
+
+QColor Theme::primary() const { return QColor::fromRgba(MaterialScheme::primary); }
+QColor Theme::primaryContainer() const { return QColor::fromRgba(MaterialScheme::primaryContainer); }
+QColor Theme::onPrimaryContainer() const { return QColor::fromRgba(MaterialScheme::onPrimaryContainer); }
+QColor Theme::surface() const { return QColor::fromRgba(MaterialScheme::surface); }
+QColor Theme::onSurface() const { return QColor::fromRgba(MaterialScheme::onSurface); }
+QString Theme::iconFamily() const { return QString::fromLatin1(Icons::family); }
+QString Theme::outlinedIconFamily() const { return QString::fromLatin1(Icons::outlinedFamily); }
+
+void Theme::loadFonts()
+{
+    static const bool loaded = [] {
+        QFontDatabase::addApplicationFont(QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIcons-Regular.ttf"));
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIconsOutlined-Regular.woff2"));
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}

@@ -1,0 +1,155 @@
+// The home screen's state: rebuild requests, the lifecycle rule, the floating layout rules.
+#include "app/appstate.h"
+#include "logcapture.h"
+#include "ui/myhomepagestate.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestHomeState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rebuildRequestsCoalesce()
+    {
+        AppState state;
+        MyHomePageState home(state);
+        home.setScreenSize(400, 300);
+        QSignalSpy built(&home, &MyHomePageState::built);
+        QTRY_COMPARE(built.count(), 1);
+        int changes = 0;
+        home.requestRebuild([&] { ++changes; });
+        home.requestRebuild([&] { ++changes; });
+        home.reload();
+        QCOMPARE(changes, 2); // changes run at once
+        QCOMPARE(built.count(), 1); // the build comes later, once
+        QTRY_COMPARE(built.count(), 2);
+        QTest::qWait(20);
+        QCOMPARE(built.count(), 2); // the request made inside the build caused no further build
+    }
+
+    void buildLogsScreenSizeAndLandscape_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("square is portrait") << QSizeF(700, 700) << false;
+        QTest::newRow("one pixel wider") << QSizeF(701, 700) << true;
+        QTest::newRow("tall") << QSizeF(540, 800) << false;
+    }
+    void buildLogsScreenSizeAndLandscape()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(bool, landscape);
+        AppState state;
+        MyHomePageState home(state);
+        LogCapture log;
+        home.setScreenSize(size.width(), size.height());
+        QSignalSpy built(&home, &MyHomePageState::built);
+        QTRY_COMPARE(built.count(), 1);
+        QCOMPARE(home.isLandscape(), landscape);
+        QCOMPARE(*state.sceenSize(), size);
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY(log.messages().first().startsWith("-> Screen size: "));
+    }
+
+    void resizeBurstBuildsOnce()
+    {
+        AppState state;
+        MyHomePageState home(state);
+        home.setScreenSize(400, 300);
+        QSignalSpy built(&home, &MyHomePageState::built);
+        QTRY_COMPARE(built.count(), 1);
+        for (int w = 401; w < 440; ++w)
+            home.setScreenSize(w, 300);
+        QTRY_COMPARE(built.count(), 2);
+        QTest::qWait(2 * MyHomePageState::kResizeSettleMs);
+        QCOMPARE(built.count(), 2);
+        QCOMPARE(state.sceenSize()->width(), 439.0);
+    }
+
+    void lifecycleRule_data()
+    {
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<bool>("reloads");
+        const int active = Qt::ApplicationActive, inactive = Qt::ApplicationInactive, hidden = Qt::ApplicationHidden;
+        // Before any load lastLoadMillis is 0, so `now` is the age of the last load.
+        QTest::newRow("back after exactly 60000 ms") << QList<int>{inactive, active} << qint64(60000) << false;
+        QTest::newRow("back after 60001 ms") << QList<int>{inactive, active} << qint64(60001) << true;
+        QTest::newRow("to the background never reloads") << QList<int>{active, hidden} << qint64(999999) << false;
+        QTest::newRow("losing focus never reloads") << QList<int>{active, inactive} << qint64(999999) << false;
+        QTest::newRow("start-up activation is not a return") << QList<int>{active} << qint64(999999) << false;
+        QTest::newRow("before any load, a return reloads")
+            << QList<int>{inactive, active} << qint64(1'700'000'000'000) << true;
+    }
+    void lifecycleRule()
+    {
+        QFETCH(QList<int>, states);
+        QFETCH(qint64, now);
+        QFETCH(bool, reloads);
+        AppState state;
+        MyHomePageState home(state);
+        home.setScreenSize(400, 300);
+        QSignalSpy built(&home, &MyHomePageState::built);
+        QTRY_COMPARE(built.count(), 1);
+        for (int s : states)
+            home.lifecycleChange(Qt::ApplicationState(s), now);
+        QCOMPARE(home.sinceLoadMillis(), now);
+        QTest::qWait(20);
+        QCOMPARE(built.count(), reloads ? 2 : 1);
+    }
+
+    void floatingLayout_data()
+    {
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<bool>("hideAds");
+        QTest::addColumn<QList<int>>("favorites");
+        QTest::addColumn<qreal>("favoriteTop");
+        QTest::addColumn<bool>("adsButton");
+        QTest::addColumn<qreal>("adsTop");
+        QTest::addColumn<bool>("arrows");
+        QTest::newRow("720 high with the strip") << 720.0 << false << QList<int>{} << 160.0 << true << 60.0 << false;
+        QTest::newRow("strip removed") << 720.0 << true << QList<int>{1} << 45.0 << false << 60.0 << false;
+        QTest::newRow("real arithmetic") << 700.0 << false << QList<int>{1, 2} << 700.0 / 6 + 40 << true
+                                         << 700.0 / 18 + 20 << true;
+        QTest::newRow("unknown ids count too") << 720.0 << false << QList<int>{9998, 9999} << 160.0 << true << 60.0
+                                               << true;
+    }
+    void floatingLayout()
+    {
+        QFETCH(qreal, height);
+        QFETCH(bool, hideAds);
+        QFETCH(QList<int>, favorites);
+        QFETCH(qreal, favoriteTop);
+        QFETCH(bool, adsButton);
+        QFETCH(qreal, adsTop);
+        QFETCH(bool, arrows);
+        AppState state;
+        state.setHideAds(hideAds);
+        state.setFavorites(favorites);
+        MyHomePageState home(state);
+        home.setScreenSize(500, height);
+        QSignalSpy built(&home, &MyHomePageState::built);
+        QTRY_COMPARE(built.count(), 1);
+        QCOMPARE(home.favoriteButtonTopMargin(), favoriteTop);
+        QCOMPARE(home.showAdsButton(), adsButton);
+        QCOMPARE(home.adsButtonTopMargin(), adsTop);
+        QCOMPARE(home.showFavoriteArrows(), arrows);
+    }
+
+    void noForecastBeforeBothReads()
+    {
+        AppState state;
+        state.setPrefsLoaded(true);
+        MyHomePageState home(state);
+        home.setScreenSize(400, 300);
+        QSignalSpy built(&home, &MyHomePageState::built);
+        QTRY_COMPARE(built.count(), 1);
+        QVERIFY(!home.showForecast());
+        QVERIFY(!home.forecastLoad());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeState)
+#include "tst_homestate.moc"

@@ -1,0 +1,93 @@
+// The mask overlay's geometry and the forecast view's choices.
+#include "ui/blendmode.h"
+#include "ui/forecastview.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+class TestOverlay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void maskDestination_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<double>("amendment");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("strip removed: from the top") << QSizeF(540, 660) << 0.0 << QRectF(0, 0, 540, 660);
+        QTest::newRow("5.5 in a box 660 high") << QSizeF(540, 660) << 5.5 << QRectF(0, 120, 540, 540);
+        QTest::newRow("negative: from the top") << QSizeF(540, 660) << -3.0 << QRectF(0, 0, 540, 660);
+        QTest::newRow("NaN: from the top")
+            << QSizeF(540, 660) << std::numeric_limits<double>::quiet_NaN() << QRectF(0, 0, 540, 660);
+        QTest::newRow("wider box: full width") << QSizeF(900, 660) << 5.5 << QRectF(0, 120, 900, 540);
+        QTest::newRow("box twice the picture") << QSizeF(1080, 1320) << 5.5 << QRectF(0, 240, 1080, 1080);
+    }
+    void maskDestination()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(double, amendment);
+        QFETCH(QRectF, expected);
+        QCOMPARE(BlendMode::maskDestination(box, amendment), expected);
+    }
+
+    void pictureRect_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("same size") << QSizeF(540, 660) << QSizeF(540, 660) << QRectF(0, 0, 540, 660);
+        QTest::newRow("wider box: centred, not enlarged") << QSizeF(740, 700) << QSizeF(540, 660)
+                                                          << QRectF(100, 20, 540, 660);
+        QTest::newRow("smaller box: scaled down, aspect kept") << QSizeF(270, 660) << QSizeF(540, 660)
+                                                              << QRectF(0, 165, 270, 330);
+        QTest::newRow("no picture yet") << QSizeF(100, 100) << QSizeF(0, 0) << QRectF(50, 50, 0, 0);
+    }
+    void pictureRect()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(QSizeF, picture);
+        QFETCH(QRectF, expected);
+        QCOMPARE(BlendMode::pictureRect(box, picture), expected);
+    }
+
+    void maskByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("540") << 540 << "assets/images/mgram_mask_540.png";
+        QTest::newRow("630") << 630 << "assets/images/mgram_mask_630.png";
+        QTest::newRow("0") << 0 << "assets/images/transp_mask.png";
+        QTest::newRow("other") << 541 << "assets/images/transp_mask.png";
+    }
+    void maskByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, mask);
+        QCOMPARE(ForecastView::maskAsset(width), mask);
+    }
+
+    void amendmentText_data()
+    {
+        QTest::addColumn<bool>("hideAds");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("600 high") << false << 600 << "5.0";
+        QTest::newRow("strip removed") << true << 600 << "0.0";
+        QTest::newRow("660 high") << false << 660 << "5.5";
+        QTest::newRow("no picture") << false << 0 << "0.0";
+        QTest::newRow("610 high") << false << 610 << "5.083333333333333";
+    }
+    void amendmentText()
+    {
+        QFETCH(bool, hideAds);
+        QFETCH(int, height);
+        QFETCH(QString, text);
+        QCOMPARE(ForecastView::realText(ForecastView::verticalAmendment(hideAds, height)), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOverlay)
+#include "tst_overlay.moc"

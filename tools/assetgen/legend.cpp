@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QtMath>
+
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace AssetGen {
@@ -28,8 +31,8 @@ enum class Sample {
     Dashed, // a dashed line
     Band, // a pale area between two values
     Bars, // a few bars of a column chart
-    Arrow, // a direction arrow
-    Box, // a filled area
+    Vane, // wind vanes: strokes with a dot at one end
+    Area, // a filled area under a curve
     Hatched, // a hatched area
 };
 
@@ -50,10 +53,10 @@ const std::array<Section, MeteogramLayout::kPanelCount> &sections()
 {
     static const std::array<Section, MeteogramLayout::kPanelCount> all = { {
         { {
-            { Sample::Line, 0xFFE53935, "температура воздуха, °C" },
+            { Sample::Line, 0xFFD32F2F, "температура воздуха, °C" },
             { Sample::Band, 0xFFFFCDD2, "от минимума до максимума" },
             { Sample::Dashed, 0xFFFB8C00, "ощущаемая температура" },
-            { Sample::Line, 0xFF43A047, "точка росы" },
+            { Sample::Line, 0xFF388E3C, "точка росы" },
         } },
         { {
             { Sample::Bars, 0xFF1E88E5, "дождь, мм" },
@@ -61,23 +64,21 @@ const std::array<Section, MeteogramLayout::kPanelCount> &sections()
             { Sample::Bars, 0xFF3949AB, "ливневые осадки, мм" },
         } },
         { {
-            { Sample::Line, 0xFF3949AB, "давление на уровне моря, гПа" },
+            { Sample::Line, 0xFF37474F, "давление на уровне моря, гПа" },
         } },
         { {
-            { Sample::Line, 0xFF00897B, "средняя скорость, м/с" },
-            { Sample::Dashed, 0xFFE53935, "порывы, м/с" },
+            { Sample::Line, 0xFF6A1B9A, "средняя скорость, м/с" },
+            { Sample::Dashed, 0xFFAB47BC, "порывы, м/с" },
         } },
         { {
-            { Sample::Arrow, 0xFF37474F, "направление ветра" },
+            { Sample::Vane, 0xFF263238, "направление ветра" },
         } },
         { {
-            { Sample::Line, 0xFF6D4C41, "нижняя граница облаков, м" },
+            { Sample::Bars, 0xFF78909C, "нижняя граница облаков, км" },
             { Sample::Dashed, 0xFF8E24AA, "видимость, км" },
         } },
         { {
-            { Sample::Box, 0xFFECEFF1, "верхний ярус" },
-            { Sample::Box, 0xFFB0BEC5, "средний ярус" },
-            { Sample::Box, 0xFF78909C, "нижний ярус" },
+            { Sample::Area, 0xFFB0BEC5, "общая облачность, %" },
             { Sample::Hatched, 0xFFFFF59D, "туман" },
         } },
     } };
@@ -126,25 +127,33 @@ void drawSample(QPainter &painter, const QRectF &box, const Key &key)
         }
         break;
     }
-    case Sample::Arrow: {
-        painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF tail(box.left() + 3, middle);
-        const QPointF head(box.right() - 3, middle);
-        painter.drawLine(tail, head);
-        QPainterPath tip;
-        tip.moveTo(head + QPointF(1.5, 0));
-        tip.lineTo(head + QPointF(-6, -4.5));
-        tip.lineTo(head + QPointF(-6, 4.5));
-        tip.closeSubpath();
+    case Sample::Vane: {
+        // Three vanes at different angles, as the panel draws them along the time axis.
+        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap));
         painter.setBrush(colour);
-        painter.drawPath(tip);
+        const std::array<qreal, 3> angles = { 30, 100, 150 };
+        for (int i = 0; i < 3; ++i) {
+            const QPointF centre(box.left() + box.width() * (i + 0.5) / 3, middle);
+            const qreal radians = qDegreesToRadians(angles[i]);
+            const QPointF offset(std::sin(radians) * 4.5, -std::cos(radians) * 4.5);
+            painter.drawLine(centre - offset, centre + offset);
+            painter.drawEllipse(centre + offset, 1.6, 1.6);
+        }
         break;
     }
-    case Sample::Box:
-        painter.setPen(QPen(QColor(0x78, 0x86, 0x8C), 0.8));
+    case Sample::Area: {
+        QPainterPath area;
+        area.moveTo(box.left(), box.bottom());
+        area.lineTo(box.left(), box.top() + box.height() * 0.55);
+        area.cubicTo(box.left() + box.width() * 0.35, box.top() - 1, box.left() + box.width() * 0.6,
+            box.top() + box.height() * 0.9, box.right(), box.top() + box.height() * 0.25);
+        area.lineTo(box.right(), box.bottom());
+        area.closeSubpath();
+        painter.setPen(QPen(QColor(0x54, 0x6E, 0x7A), 1));
         painter.setBrush(colour);
-        painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.drawPath(area);
         break;
+    }
     case Sample::Hatched:
         painter.setPen(QPen(QColor(0x9E, 0x9D, 0x24), 0.8));
         painter.setBrush(colour);

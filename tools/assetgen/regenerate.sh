@@ -19,8 +19,9 @@ images="$root/assets/images"
 fonts="$root/assets/fonts"
 here="$root/tools/assetgen"
 
-# The downloads page; the same address as the default of Settings::downloadsUrl.
-downloads_url="https://meteogram-viewer.github.io/downloads/"
+# The downloads page: the default of Settings::downloadsUrl, read from its declaration.
+downloads_url="$(sed -n 's/.*QString downloadsUrl = QStringLiteral("\([^"]*\)").*/\1/p' "$root/src/app/settings.h")"
+[ -n "$downloads_url" ] || { echo "regenerate.sh: no downloadsUrl default in src/app/settings.h" >&2; exit 1; }
 debian_icons_dir=/usr/share/fonts/truetype/material-design-icons-iconfont
 debian_codepoints=/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss
 

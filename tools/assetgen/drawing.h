@@ -9,7 +9,7 @@
 
 namespace AssetGen {
 
-// Loads DejaVu Sans (regular and bold) from the system's font folder so that the captions and the
+// Loads DejaVu Sans (regular, bold and condensed) from the system's font folder so that the captions and the
 // legend look the same on every machine; returns the family name, empty when the font is missing.
 QString loadCaptionFont();
 
@@ -23,6 +23,10 @@ struct FittedText
 // The largest font size (at most maxPixelSize) at which the text fits in length x thickness
 // pixels, on one line or, when it has a space, on two lines split at the space nearest its middle.
 FittedText fitText(const QString &family, const QString &text, int length, int thickness, int maxPixelSize);
+
+// One font size for all seven captions, the largest at which each fits its block (on one line or
+// two), so the column reads as one set of labels rather than seven differently sized ones.
+int captionPixelSize(const QString &family);
 
 // The Russian caption mask for a meteogram pictureWidth (540 or 630) wide: transparent except for
 // the seven white caption blocks, each with its caption written upwards.

@@ -53,6 +53,7 @@ int main(int argc, char **argv)
         const QString family = AssetGen::loadCaptionFont();
         if (family.isEmpty())
             return fail(QStringLiteral("DejaVu Sans not found (Debian package fonts-dejavu-core)"));
+        QTextStream(stdout) << "captions in " << family << " at " << AssetGen::captionPixelSize(family) << " px\n";
         const QDir dir(args[1]);
         const bool ok = save(AssetGen::drawCaptionMask(540, family), dir.filePath(QStringLiteral("mgram_mask_540.png")))
             && save(AssetGen::drawCaptionMask(630, family), dir.filePath(QStringLiteral("mgram_mask_630.png")))

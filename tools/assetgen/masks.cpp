@@ -15,13 +15,16 @@ namespace {
 
 constexpr QRgb kCaptionInk = 0xFF1F2A30;
 // Room kept free between the caption and the block's edges.
-constexpr int kCaptionPadding = 3;
+constexpr int kCaptionPadding = 2;
 constexpr int kCaptionMaxPixelSize = 14;
 
+// The condensed face of DejaVu Sans: the longest captions are single words ("Направление") that
+// must fit a 71-pixel block, and the narrower glyphs buy one more pixel of font size there.
 QFont captionFont(const QString &family, int pixelSize)
 {
     QFont font(family);
     font.setPixelSize(pixelSize);
+    font.setStretch(QFont::SemiCondensed);
     return font;
 }
 
@@ -63,6 +66,7 @@ QString loadCaptionFont()
 {
     const int regular = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"));
     if (regular < 0)
         return {};
     const QStringList families = QFontDatabase::applicationFontFamilies(regular);
@@ -81,14 +85,9 @@ FittedText fitText(const QString &family, const QString &text, int length, int t
     return best;
 }
 
-QImage drawCaptionMask(int pictureWidth, const QString &family)
+int captionPixelSize(const QString &family)
 {
     using namespace MeteogramLayout;
-    QImage mask(pictureWidth, kMaskHeight, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-
-    // One font size for all seven captions, the largest at which each fits its block (on one line
-    // or two), so the column reads as one set of labels rather than seven differently sized ones.
     int pixelSize = kCaptionMaxPixelSize;
     for (int i = 0; i < kPanelCount; ++i) {
         const Block block = captionBlock(i);
@@ -96,6 +95,15 @@ QImage drawCaptionMask(int pictureWidth, const QString &family)
             block.height - 2 * kCaptionPadding, block.width - 2 * kCaptionPadding, kCaptionMaxPixelSize);
         pixelSize = std::min(pixelSize, fitted.pixelSize);
     }
+    return pixelSize;
+}
+
+QImage drawCaptionMask(int pictureWidth, const QString &family)
+{
+    using namespace MeteogramLayout;
+    QImage mask(pictureWidth, kMaskHeight, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    const int pixelSize = captionPixelSize(family);
 
     QPainter painter(&mask);
     const QFont font = captionFont(family, pixelSize);

@@ -1,0 +1,89 @@
+// The legend: the meteogram's legend picture in a small pan-and-zoom view (up to twice its
+// fitted size) on a cream background with a thin square black outline. A tap closes it.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Meteogram
+
+Dialog {
+    id: root
+
+    objectName: "legendDialog"
+
+    readonly property url pictureSource: "assets/images/leg_um_ru_cbase_256.png"
+    // The room the window leaves inside the inset and the outline.
+    readonly property real roomWidth: parent ? parent.width - leftMargin - rightMargin - leftPadding - rightPadding : 0
+    readonly property real roomHeight: parent ? parent.height - topMargin - bottomMargin - topPadding - bottomPadding : 0
+    // The picture's proportions scaled to fit that room, never beyond its own size.
+    readonly property real fitScale: natural.implicitWidth > 0 && natural.implicitHeight > 0
+                                     ? Math.min(1, roomWidth / natural.implicitWidth, roomHeight / natural.implicitHeight)
+                                     : 0
+    readonly property real boxWidth: Math.max(1, natural.implicitWidth * fitScale)
+    readonly property real boxHeight: Math.max(1, natural.implicitHeight * fitScale)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    header: null
+    footer: null
+    // 5 between the dialog and the window's edges; the content sits just inside the outline.
+    margins: 5
+    padding: 1
+
+    background: Rectangle {
+        objectName: "legendDialogShape"
+        color: "#FDF9EE"
+        border.color: "black"
+        border.width: 1
+        radius: 0
+    }
+
+    // Only for the picture's own size.
+    Image {
+        id: natural
+
+        visible: false
+        source: root.pictureSource
+    }
+
+    contentItem: Item {
+        id: tapArea
+
+        objectName: "legendTapArea"
+        implicitWidth: root.boxWidth
+        implicitHeight: root.boxHeight
+
+        TapHandler {
+            objectName: "legendTap"
+            onTapped: root.close()
+        }
+
+        // The view lives only while the dialog is up, so every opening starts with a new,
+        // unzoomed and unpanned view.
+        Loader {
+            id: viewLoader
+
+            objectName: "legendViewLoader"
+            anchors.fill: parent
+            active: root.visible
+
+            sourceComponent: PanZoomView {
+                objectName: "legendView"
+                maximumScale: 2
+
+                Image {
+                    objectName: "legendPicture"
+                    anchors.fill: parent
+                    source: root.pictureSource
+                    fillMode: Image.Stretch
+                    smooth: true
+
+                    TapHandler {
+                        onTapped: root.close()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,182 @@
+// The main menu: the city's name over a table of entries (a glyph and a tappable label each)
+// and "ОК", together with the dialogs its entries open. The home page holds one instance and
+// calls openMenu() from its menu button; every dialog lies over the window's overlay.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Meteogram
+
+Item {
+    id: root
+
+    objectName: "mainMenuHost"
+
+    // The size of a menu row's label box: 250 wide, menuHeight (30) high.
+    readonly property real rowWidth: 250
+    readonly property real menuHeight: 30
+    // The glyph cell: as high as a table row, with the glyph at its default size.
+    readonly property real iconCellSize: 32
+    // The entry tapped in this opening (0: none); it runs once the menu has gone.
+    property int pendingEntry: 0
+
+    // Builds the entries from the state of this moment and shows the menu.
+    function openMenu() {
+        entries.rebuild()
+        root.pendingEntry = 0
+        menu.open()
+    }
+
+    function runEntry(number) {
+        entries.prepare(number)
+        root.pendingEntry = number
+        menu.close()
+    }
+
+    MainMenuModel {
+        id: entries
+
+        objectName: "mainMenuModel"
+        onSelectCityRequested: cityDialog.open()
+        onLegendRequested: legendDialog.open()
+        onInfoRequested: infoDialog.open()
+        onAboutRequested: aboutDialog.open()
+    }
+
+    Dialog {
+        id: menu
+
+        objectName: "mainMenu"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        title: entries.title
+        padding: 24
+        topPadding: 16
+        bottomPadding: 0
+        // A window too short for the whole table lets it scroll.
+        height: Math.min(implicitHeight, parent ? parent.height - 24 : implicitHeight)
+
+        background: DialogFrame {
+            objectName: "mainMenuShape"
+        }
+
+        header: Label {
+            objectName: "mainMenuTitle"
+            text: menu.title
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            padding: 24
+            bottomPadding: 0
+            font.pixelSize: 24
+            color: menu.Material.foreground
+        }
+
+        footer: DialogButtonBox {
+            objectName: "mainMenuButtons"
+            alignment: Qt.AlignRight
+            background: null
+
+            Button {
+                objectName: "menuOk"
+                // Cyrillic О and К, unlike the Latin "OK" of the other dialogs.
+                text: "\u041E\u041A"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+
+        // The action of a tapped entry waits until the menu has gone from the screen.
+        onClosed: {
+            const number = root.pendingEntry
+            root.pendingEntry = 0
+            if (number > 0)
+                entries.run(number)
+        }
+
+        contentItem: Flickable {
+            id: flick
+
+            objectName: "mainMenuFlick"
+            implicitWidth: table.implicitWidth
+            implicitHeight: table.implicitHeight
+            contentWidth: table.implicitWidth
+            contentHeight: table.implicitHeight
+            clip: true
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+
+            // Two columns: the glyph cell, which does not react, and the label box.
+            Column {
+                id: table
+
+                objectName: "mainMenuTable"
+
+                Repeater {
+                    model: entries
+
+                    delegate: Row {
+                        id: entryRow
+
+                        required property int number
+                        required property string icon
+                        required property string label
+                        required property color labelColor
+
+                        Item {
+                            objectName: "menuIcon_" + entryRow.number
+                            width: root.iconCellSize
+                            height: root.iconCellSize
+
+                            MaterialIcon {
+                                anchors.centerIn: parent
+                                name: entryRow.icon
+                                color: menu.Material.foreground
+                            }
+                        }
+
+                        AbstractButton {
+                            id: labelBox
+
+                            objectName: "menuEntry_" + entryRow.number
+                            width: root.rowWidth
+                            height: root.menuHeight
+                            text: entryRow.label
+                            focusPolicy: Qt.NoFocus
+                            hoverEnabled: true
+                            background: Item {}
+                            contentItem: Label {
+                                text: labelBox.text
+                                horizontalAlignment: Text.AlignLeft
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
+                                font.pixelSize: 14
+                                font.weight: Font.Bold
+                                color: entryRow.labelColor
+                            }
+
+                            onClicked: root.runEntry(entryRow.number)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    CitySelectionDialog {
+        id: cityDialog
+    }
+
+    LegendDialog {
+        id: legendDialog
+    }
+
+    InfoDialog {
+        id: infoDialog
+    }
+
+    AboutDialog {
+        id: aboutDialog
+    }
+}

@@ -128,6 +128,7 @@ Item {
                             objectName: "menuIcon_" + entryRow.number
                             width: root.iconCellSize
                             height: root.iconCellSize
+                            clip: true
 
                             MaterialIcon {
                                 anchors.centerIn: parent

@@ -7,6 +7,7 @@
 #include "ui/infodialogs.h"
 #include "ui/mainmenu.h"
 #include "ui/myhomepagestate.h"
+#include "ui/theme.h"
 
 #include "logcapture.h"
 
@@ -146,6 +147,7 @@ private slots:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        Theme::loadFonts();
         Settings settings;
         settings.contactEmail = QStringLiteral("someone@mail.example");
         settings.webVersionUrl = QStringLiteral("https://web.example/");

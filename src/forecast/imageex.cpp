@@ -2,11 +2,11 @@
 
 #include "app/network.h"
 #include "forecast/forecastimageprovider.h"
+#include "forecast/pngencoder.h"
 #include "forecast/webrequest.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -125,12 +125,9 @@ Expected<QByteArray> ImageEx::bufferAsPng() const
 {
     if (!m_decodedImage)
         return Expected<QByteArray>::failure(QStringLiteral("There is no picture to encode"));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(*m_decodedImage))
-        return Expected<QByteArray>::failure(QStringLiteral("PNG encoding failed: ") + writer.errorString());
+    QByteArray png = encodePng(*m_decodedImage);
+    if (png.isEmpty())
+        return Expected<QByteArray>::failure(QStringLiteral("PNG encoding failed"));
     return png;
 }
 

@@ -78,7 +78,8 @@ public:
     int width() const { return m_decodedImage ? m_decodedImage->width() : 0; }
     int height() const { return m_decodedImage ? m_decodedImage->height() : 0; }
 
-    // decodedImage encoded as a PNG file; fails when there is no picture.
+    // decodedImage encoded as a PNG file (encodePng: fast settings, lossless); fails when there is
+    // no picture.
     Expected<QByteArray> bufferAsPng() const;
     // A displayable image of decodedImage: the PNG bytes published to ForecastImageProvider, as the
     // address "image://forecast/<n>" (a new address on every call). Fails when there is no picture.

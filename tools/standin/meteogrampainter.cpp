@@ -273,7 +273,11 @@ QImage draw(int width, const QString &row, const QString &col, const QString &fd
     image.fill(Qt::white);
 
     const QByteArray key = (row + QLatin1Char('|') + col + QLatin1Char('|') + fdate).toUtf8();
-    QRandomGenerator rng(qHash(key, 0x4D47u));
+    // FNV-1a: the same request gives the same picture in every process (qHash is seeded per process).
+    quint32 seed = 2166136261u;
+    for (const char c : key)
+        seed = (seed ^ quint8(c)) * 16777619u;
+    QRandomGenerator rng(seed);
     const int runHour = fdate.size() >= 2 ? fdate.right(2).toInt() % 24 : 0;
 
     Drawer d(image, pictureWidth);

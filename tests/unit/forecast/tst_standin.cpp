@@ -333,6 +333,8 @@ private slots:
         QCOMPARE(request(base + StandinServer::pagePath() + "?row=1").status, 500);
         const Answer picture = request(base + StandinServer::picturePath() + "?row=1&col=2&fdate=2024030506");
         QCOMPARE(decode(picture.body).size(), QSize(630, 660));
+        // The same request gives the same picture in another process.
+        QCOMPARE(picture.body, MeteogramPainter::drawPng(630, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2024030506")));
 
         QVERIFY(QTest::qWaitFor([&process] {
             return process.readAllStandardOutput().contains("GET /um/metco/mgram_pict.php?row=1&col=2&fdate=2024030506 -> 200");

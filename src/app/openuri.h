@@ -1,0 +1,65 @@
+// Handing addresses to the operating system: the strict URI-reference reader, the replaceable
+// opener, and openUri / launchUrl for the menu and the About links.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+// The parts of a URI reference as RFC 3986 splits them. A relative reference has an empty scheme.
+struct UriReference
+{
+    QString scheme;
+    bool hasAuthority = false;
+    QString authority;
+    QString path;
+    bool hasQuery = false;
+    QString query;
+    bool hasFragment = false;
+    QString fragment;
+};
+
+// Reads text as an RFC 3986 URI reference (a URI or a relative reference), strictly: only the
+// RFC's characters, well-formed percent escapes, a scheme starting with a letter, a numeric port,
+// bracketed IPv6 or IPvFuture hosts, and no colon in the first segment of a scheme-less path.
+// On failure returns nothing and, when asked, a message naming the fault and its 1-based position.
+std::optional<UriReference> parseUriReference(const QString &text, QString *error = nullptr);
+
+// The external-address opener: hands an address to the operating system's default handler for
+// its scheme and answers whether it was taken. It may also throw a std::exception to report an
+// error. The default is QDesktopServices::openUrl; tests install their own.
+using UrlOpener = std::function<bool(const QUrl &address)>;
+// An empty opener restores the default.
+void setUrlOpener(UrlOpener opener);
+// Calls the current opener.
+bool openExternally(const QUrl &address);
+
+// Runs the work on the next turn of the event loop (at once when there is no application object),
+// so a tap that starts an opening returns before the operating system is asked.
+void runOnNextTurn(std::function<void()> work);
+
+// Opens the address on the next turn of the event loop. Nobody waits for the outcome: a refusal is
+// reported on the console as "Could not launch " + the address and the application goes on.
+void openUri(const QUrl &address);
+
+// Like openUri for an address given as text, read strictly as a URI reference first: a malformed
+// text is reported with the reader's message, a refusal as "Could not launch " + the text.
+void launchUrl(const QString &text);
+
+// openUri and launchUrl for QML (the main menu and the About link lines).
+class OpenUri : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit OpenUri(QObject *parent = nullptr);
+
+    Q_INVOKABLE void openUri(const QUrl &address);
+    Q_INVOKABLE void launchUrl(const QString &text);
+};

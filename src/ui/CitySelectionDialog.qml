@@ -1,5 +1,7 @@
 // The city selection dialog: favourites (red) then the other cities (blue), each in name
 // order, as a scrolling column of tappable names ending with a gap and "OK".
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -63,10 +65,12 @@ Dialog {
         flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height))
     }
 
-    contentItem: Flickable {
+    // The dialog's only child: it sizes the dialog and fills its content area.
+    Flickable {
         id: flick
 
         objectName: "cityDialogFlick"
+        anchors.fill: parent
         implicitWidth: column.width + bar.width
         implicitHeight: column.height
         contentWidth: column.width
@@ -119,7 +123,7 @@ Dialog {
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
                         font.weight: Font.Bold
-                        color: favorite ? "#F44336" : "#2196F3"
+                        color: rowButton.favorite ? "#F44336" : "#2196F3"
                     }
 
                     onClicked: {

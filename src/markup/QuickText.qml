@@ -17,12 +17,13 @@ Control {
     padding: 0
     hoverEnabled: false
 
+    // No id inside: the content item is a deferred property.
     contentItem: Label {
-        id: label
         objectName: "quickTextLabel"
 
         textFormat: Text.RichText
-        text: QuickTextHelper.richText(root.text, label.color, root.font, root.mirrored)
+        // The label's own colour is the text colour of this place.
+        text: QuickTextHelper.richText(root.text, color, root.font, root.mirrored)
         horizontalAlignment: root.textAlign
         wrapMode: Text.Wrap
         maximumLineCount: 0x7fffffff
@@ -37,7 +38,7 @@ Control {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.NoButton
-            cursorShape: label.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
+            cursorShape: parent.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
         }
     }
 }

@@ -3,9 +3,7 @@
 
 #include "app/appstate.h"
 #include "app/logging.h"
-#include "ui/myhomepagestate.h"
 
-#include <QJSEngine>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -48,16 +46,6 @@ void stepTo(AppState &state, int id, const QString &logPrefix, const Action &sav
                      + QStringLiteral(", col: ") + record.value(QLatin1String("col")).toString());
         applyCityRecord(state, record, save);
     }
-}
-
-void saveViaHomeScreen()
-{
-    MyHomePageState::instance().savePreferences();
-}
-
-void reloadHomeScreen()
-{
-    MyHomePageState::instance().reload();
 }
 
 } // namespace
@@ -166,63 +154,4 @@ void toggleFavoriteCity(AppState &state, const Action &save, const Action &reloa
         save();
     if (reload)
         reload();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-Favorites::Favorites(AppState &state, QObject *parent)
-    : QObject(parent)
-    , m_state(state)
-    , m_currentIsFavorite(::isFavorieCity(state, state.cityId()))
-{
-    connect(&m_state, &AppState::cityIdChanged, this, &Favorites::updateCurrentIsFavorite);
-    connect(&m_state, &AppState::favoritesChanged, this, &Favorites::updateCurrentIsFavorite);
-}
-
-Favorites &Favorites::instance()
-{
-    static Favorites *favorites = new Favorites(AppState::instance());
-    return *favorites;
-}
-
-Favorites *Favorites::create(QQmlEngine *, QJSEngine *)
-{
-    Favorites *favorites = &instance();
-    QJSEngine::setObjectOwnership(favorites, QJSEngine::CppOwnership);
-    return favorites;
-}
-
-bool Favorites::currentIsFavorite() const
-{
-    return m_currentIsFavorite;
-}
-
-bool Favorites::isFavorieCity(int id) const
-{
-    return ::isFavorieCity(m_state, id);
-}
-
-void Favorites::goToNextFavoriteCity()
-{
-    MyHomePageState::instance().requestRebuild([this] { ::goToNextFavoriteCity(m_state, saveViaHomeScreen); });
-}
-
-void Favorites::goToPreviousFavoriteCity()
-{
-    MyHomePageState::instance().requestRebuild(
-        [this] { ::goToPreviousFavoriteCity(m_state, saveViaHomeScreen); });
-}
-
-void Favorites::toggleFavoriteCity()
-{
-    ::toggleFavoriteCity(m_state, saveViaHomeScreen, reloadHomeScreen);
-}
-
-void Favorites::updateCurrentIsFavorite()
-{
-    const bool now = ::isFavorieCity(m_state, m_state.cityId());
-    if (now == m_currentIsFavorite)
-        return;
-    m_currentIsFavorite = now;
-    emit currentIsFavoriteChanged();
 }

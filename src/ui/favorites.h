@@ -4,15 +4,11 @@
 
 #include <QJsonObject>
 #include <QList>
-#include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 class AppState;
-class QQmlEngine;
-class QJSEngine;
 
 // A city record: one object of the catalogue's "cities" list, with "id" (integer), "name",
 // "row" and "col" (texts).
@@ -57,37 +53,3 @@ void goToPreviousFavoriteCity(AppState &state, const Action &save);
 
 // Removes the first occurrence of cityId from favorites, or appends it; saves; reloads.
 void toggleFavoriteCity(AppState &state, const Action &save, const Action &reload);
-
-// The favourites operations for QML, on the app's AppState with the home screen's save and
-// reload. Stepping runs inside a rebuild request of the home screen, so the home screen
-// rebuilds (and loads the new city's forecast) right after the change.
-class Favorites : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-
-    // True while the current city is a favourite (the star and the menu label follow it).
-    Q_PROPERTY(bool currentIsFavorite READ currentIsFavorite NOTIFY currentIsFavoriteChanged)
-
-public:
-    explicit Favorites(AppState &state, QObject *parent = nullptr);
-
-    static Favorites &instance();
-    static Favorites *create(QQmlEngine *, QJSEngine *);
-
-    bool currentIsFavorite() const;
-
-    Q_INVOKABLE bool isFavorieCity(int id) const;
-    Q_INVOKABLE void goToNextFavoriteCity();
-    Q_INVOKABLE void goToPreviousFavoriteCity();
-    Q_INVOKABLE void toggleFavoriteCity();
-
-signals:
-    void currentIsFavoriteChanged();
-
-private:
-    AppState &m_state;
-    bool m_currentIsFavorite = false;
-    void updateCurrentIsFavorite();
-};

@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -334,28 +333,6 @@ private slots:
         QCOMPARE(state.favorites(), twice);
         QCOMPARE(events.size(), 4);
         QCOMPARE(state.cityId(), cityId);
-    }
-
-    void currentIsFavoriteFollowsState()
-    {
-        AppState state;
-        state.setCityCatalogue(parseObject(kCatalogue));
-        Favorites favorites(state);
-        QSignalSpy changed(&favorites, &Favorites::currentIsFavoriteChanged);
-        QVERIFY(!favorites.currentIsFavorite());
-
-        toggleFavoriteCity(state, {}, {});
-        QVERIFY(favorites.currentIsFavorite());
-        QVERIFY(favorites.isFavorieCity(1));
-        QCOMPARE(changed.size(), 1);
-
-        state.setCityId(2); // another city, not marked
-        QVERIFY(!favorites.currentIsFavorite());
-        QCOMPARE(changed.size(), 2);
-
-        state.setFavorites({2});
-        QVERIFY(favorites.currentIsFavorite());
-        QCOMPARE(changed.size(), 3);
     }
 };
 

@@ -46,6 +46,8 @@ Dialog {
         required property string name
         required property string caption
         required property string address
+        // The width the line may take; a longer address wraps.
+        required property real lineWidth
         // The line's width unwrapped.
         readonly property real naturalWidth: captionLabel.implicitWidth + linkLabel.implicitWidth
         signal activated()
@@ -63,7 +65,7 @@ Dialog {
             id: linkLabel
 
             objectName: line.name + "Link"
-            width: Math.min(implicitWidth, root.contentColumnWidth - captionLabel.width)
+            width: Math.min(implicitWidth, line.lineWidth - captionLabel.width)
             text: line.address
             color: Theme.blue
             font.pixelSize: 14
@@ -126,6 +128,7 @@ Dialog {
             LinkLine {
                 id: emailLine
 
+                lineWidth: column.width
                 name: "aboutEmail"
                 caption: "E-Mail: "
                 address: InfoDialogs.contactEmail
@@ -135,6 +138,7 @@ Dialog {
             LinkLine {
                 id: webLine
 
+                lineWidth: column.width
                 name: "aboutWeb"
                 caption: "Web-версия: "
                 address: InfoDialogs.webVersionUrl
@@ -144,6 +148,7 @@ Dialog {
             LinkLine {
                 id: downloadsLine
 
+                lineWidth: column.width
                 name: "aboutDownloads"
                 caption: "Загрузить: "
                 address: InfoDialogs.downloadsUrl

@@ -10,7 +10,6 @@ Dialog {
 
     objectName: "legendDialog"
 
-    readonly property url pictureSource: "assets/images/leg_um_ru_cbase_256.png"
     // The room the window leaves inside the inset and the outline.
     readonly property real roomWidth: parent ? parent.width - leftMargin - rightMargin - leftPadding - rightPadding : 0
     readonly property real roomHeight: parent ? parent.height - topMargin - bottomMargin - topPadding - bottomPadding : 0
@@ -44,8 +43,11 @@ Dialog {
         id: natural
 
         visible: false
-        source: root.pictureSource
+        source: "assets/images/leg_um_ru_cbase_256.png"
     }
+
+    // Every opening starts unzoomed and unpanned.
+    onAboutToShow: view.resetZoom()
 
     contentItem: Item {
         id: tapArea
@@ -54,34 +56,25 @@ Dialog {
         implicitWidth: root.boxWidth
         implicitHeight: root.boxHeight
 
-        TapHandler {
-            objectName: "legendTap"
-            onTapped: root.close()
-        }
+        PanZoomView {
+            id: view
 
-        // The view lives only while the dialog is up, so every opening starts with a new,
-        // unzoomed and unpanned view.
-        Loader {
-            id: viewLoader
-
-            objectName: "legendViewLoader"
+            objectName: "legendView"
             anchors.fill: parent
-            active: root.visible
+            maximumScale: 2
 
-            sourceComponent: PanZoomView {
-                objectName: "legendView"
-                maximumScale: 2
+            Image {
+                objectName: "legendPicture"
+                anchors.fill: parent
+                source: "assets/images/leg_um_ru_cbase_256.png"
+                fillMode: Image.Stretch
+                smooth: true
 
-                Image {
-                    objectName: "legendPicture"
-                    anchors.fill: parent
-                    source: root.pictureSource
-                    fillMode: Image.Stretch
-                    smooth: true
-
-                    TapHandler {
-                        onTapped: root.close()
-                    }
+                // The picture covers the whole view at every scale, so a tap anywhere on it
+                // closes the dialog; a drag pans instead.
+                TapHandler {
+                    objectName: "legendTap"
+                    onTapped: root.close()
                 }
             }
         }

@@ -435,7 +435,7 @@ private slots:
         click(view, QPointF(view->width() / 3, view->height() / 3));
         QTRY_VERIFY(!isOpen(legend));
 
-        // The next opening shows a new view at scale 1, scrolled to the start.
+        // The next opening starts again at scale 1, scrolled to the start.
         openMenu();
         runEntry(4);
         QTRY_VERIFY(legend->property("opened").toBool());

@@ -302,7 +302,8 @@ private slots:
         QCOMPARE(first->status(), ForecastLoad::Picture);
         m_state->setForecastDate(QStringLiteral("before"));
         const int widthBefore = m_state->imageWidth();
-        networkAccess().setTransferTimeout(300); // instead of the default 30 s
+        if (!reset)
+            networkAccess().setTransferTimeout(300); // instead of the default 30 s
         StandinServer::Fault fault;
         fault.resetMidBody = reset;
         fault.hang = !reset;
@@ -336,7 +337,8 @@ private slots:
         const QImage kept = shownPicture(*first);
         m_state->setImageWidth(-1);
         m_lastLoadMillis = 7;
-        networkAccess().setTransferTimeout(300);
+        if (kind == 1)
+            networkAccess().setTransferTimeout(300); // instead of the default 30 s
         StandinServer::Fault fault;
         fault.resetMidBody = kind == 0;
         fault.hang = kind == 1;
@@ -357,6 +359,7 @@ private slots:
         QCOMPARE(m_state->forecastDate(), kRunStamp);
 
         // The kept picture is still there for the next load.
+        networkAccess().setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
         m_server.clearFaults();
         StandinServer::Fault gone;
         gone.status = 404;

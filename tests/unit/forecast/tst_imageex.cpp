@@ -401,7 +401,8 @@ private slots:
         QVERIFY(*load(picture, pictureAddress()));
         const QByteArray bytes = *picture.downloadedBytes();
 
-        networkAccess().setTransferTimeout(300); // instead of the default 30 s
+        if (!reset)
+            networkAccess().setTransferTimeout(300); // instead of the default 30 s
         StandinServer::Fault fault;
         fault.resetMidBody = reset;
         fault.hang = !reset;

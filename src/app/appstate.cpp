@@ -16,9 +16,9 @@ AppState &AppState::instance()
     return *state;
 }
 
-AppState *AppState::create(QQmlEngine *, QJSEngine *)
+AppState *AppStateForeign::create(QQmlEngine *, QJSEngine *)
 {
-    AppState *state = &instance();
+    AppState *state = &AppState::instance();
     QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership);
     return state;
 }

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 #include <optional>
 
@@ -14,14 +14,12 @@ class QQmlEngine;
 class QJSEngine;
 
 // The current city, the flags and the shared values of the forecast load. One instance lives
-// for the whole process (instance()); QML sees it as the singleton AppState. Logic classes take
-// an AppState& so tests can run them on a fresh one. Every property has a …Changed signal that
-// fires only when the value really changes.
+// for the whole process (instance()); QML sees that one as the singleton AppState. Logic classes
+// take an AppState& so tests can run them on a fresh one. Every property has a …Changed signal
+// that fires only when the value really changes.
 class AppState : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
     Q_PROPERTY(int cityId READ cityId WRITE setCityId NOTIFY cityIdChanged)
     Q_PROPERTY(QString cityName READ cityName WRITE setCityName NOTIFY cityNameChanged)
@@ -44,7 +42,6 @@ public:
 
     // The process-wide instance.
     static AppState &instance();
-    static AppState *create(QQmlEngine *, QJSEngine *);
 
     // The picture address template before any remote replacement.
     static QString defaultImageUrlTemplate(const QString &serviceBaseUrl);
@@ -128,4 +125,18 @@ private:
     std::optional<QJsonObject> m_remoteConfig;
     QList<int> m_favorites;
     std::optional<QSizeF> m_sceenSize;
+};
+
+// QML's AppState singleton is the process-wide instance. The registration goes through this
+// foreign type: QML would otherwise construct its own AppState, since the class is
+// default-constructible.
+struct AppStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AppState)
+    QML_NAMED_ELEMENT(AppState)
+    QML_SINGLETON
+
+public:
+    static AppState *create(QQmlEngine *, QJSEngine *);
 };

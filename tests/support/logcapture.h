@@ -3,6 +3,7 @@
 
 #include "app/logging.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 class LogCapture
@@ -19,11 +20,11 @@ public:
     // The lines with their "[date-time] " stamp removed (plain lines stay as written).
     QStringList messages() const
     {
+        static const QRegularExpression stamp(
+            QStringLiteral(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(\d{3})?\] )"));
         QStringList out;
-        for (const QString &line : m_lines) {
-            const qsizetype end = line.startsWith(QLatin1Char('[')) ? line.indexOf(QStringLiteral("] ")) : -1;
-            out << (end > 0 ? line.mid(end + 2) : line);
-        }
+        for (const QString &line : m_lines)
+            out << QString(line).remove(stamp);
         return out;
     }
     const QStringList &lines() const { return m_lines; }

@@ -142,6 +142,7 @@ void continueWithPage(ForecastLoad *load, QNetworkReply *reply, AppState &state,
 ForecastLoad *getPage(AppState &state, ImageEx &picture, qint64 &lastLoadMillis, QObject *parent)
 {
     auto *load = new ForecastLoad(parent);
+    newestLoads().removeIf([](const auto &entry) { return entry.value().isNull(); });
     QPointer<ForecastLoad> &newest = newestLoads()[&picture];
     if (newest)
         newest->supersede();

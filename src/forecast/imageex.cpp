@@ -45,6 +45,8 @@ ImageEx::~ImageEx()
 QNetworkReply *ImageEx::loadNetworkImage(const QString &address, QObject *context, LoadDone done)
 {
     m_running.removeAll(nullptr);
+    if (!context)
+        context = &networkAccess(); // no guard given: the completion lives as long as the client
     const Expected<QUrl> url = parseWebAddress(address);
     if (!url) {
         // Completions always come later, never from inside this call.

@@ -50,13 +50,13 @@ public:
     using LoadDone = std::function<void(const Expected<bool> &result)>;
 
     // Sends a GET for the address through networkAccess() and later calls `done` on this thread,
-    // unless `context` was destroyed first. Only http and https addresses are requested; any other
-    // scheme, like an unparsable address, fails. On status 200 the body replaces downloadedBytes;
-    // without a content-type header (name compared without regard to letter case) the load fails
-    // and the bytes stay undecoded, otherwise they are decoded and the result replaces
-    // decodedImage (a failed decode leaves no picture). Other statuses change nothing.
-    // Returns the running reply so a caller can abort it (nullptr when nothing was sent); an
-    // aborted load completes with an error.
+    // unless `context` (when given) was destroyed first. Only http and https addresses are
+    // requested; any other scheme, like an unparsable address, fails. On status 200 the body
+    // replaces downloadedBytes; without a content-type header (name compared without regard to
+    // letter case) the load fails and the bytes stay undecoded, otherwise they are decoded and the
+    // result replaces decodedImage (a failed decode leaves no picture). Other statuses change
+    // nothing. Returns the running reply so a caller can abort it (nullptr when nothing was sent);
+    // an aborted load completes with an error.
     QNetworkReply *loadNetworkImage(const QString &address, QObject *context, LoadDone done);
 
     // Stores bytes as a status-200 download would, without decoding them.

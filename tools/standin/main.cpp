@@ -31,14 +31,14 @@ void printLine(const QString &line)
 }
 
 // "PATH:key=value,key" -> the fault of that path.
-std::pair<QString, StandinServer::Fault> parseFault(const QString &spec)
+std::pair<QString, StandinServer::Fault> parseFault(const QString &text)
 {
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QString path = colon < 0 ? spec : spec.left(colon);
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString path = colon < 0 ? text : text.left(colon);
     if (!path.startsWith(QLatin1Char('/')))
-        fail(QStringLiteral("--fault wants PATH:key=value,... with PATH starting with /: ") + spec);
+        fail(QStringLiteral("--fault wants PATH:key=value,... with PATH starting with /: ") + text);
     StandinServer::Fault fault;
-    const QStringList items = colon < 0 ? QStringList() : spec.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList items = colon < 0 ? QStringList() : text.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &item : items) {
         const QString key = item.section(QLatin1Char('='), 0, 0);
         const QString value = item.section(QLatin1Char('='), 1);
@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
         QStringLiteral("Fault of a path: PATH:status=N,delay=MS,nocontenttype,undecodable,reset,huge,hang (repeatable)."),
-        QStringLiteral("SPEC"));
+        QStringLiteral("PATH:ITEMS"));
     parser.addOptions({ portOption, widthOption, configOption, configPathOption, faultOption });
     parser.process(app);
 
@@ -112,8 +112,8 @@ int main(int argc, char *argv[])
         server.setConfigBody(file.readAll());
     }
     server.setConfigPath(parser.value(configPathOption));
-    for (const QString &spec : parser.values(faultOption)) {
-        const auto [path, fault] = parseFault(spec);
+    for (const QString &text : parser.values(faultOption)) {
+        const auto [path, fault] = parseFault(text);
         server.setFault(path, fault);
     }
     if (!server.listen(quint16(port)))

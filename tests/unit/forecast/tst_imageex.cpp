@@ -444,6 +444,20 @@ private slots:
         QCOMPARE(picture.width(), 5);
     }
 
+    void completesWithoutAGuardObject()
+    {
+        ImageEx picture;
+        std::optional<Expected<bool>> result;
+        QVERIFY(picture.loadNetworkImage(pictureAddress(), nullptr, [&result](const Expected<bool> &r) { result = r; }));
+        QVERIFY(QTest::qWaitFor([&result] { return result.has_value(); }, 20000));
+        QVERIFY(*result && **result);
+        result.reset();
+        QCOMPARE(picture.loadNetworkImage(QStringLiteral("file:///x"), nullptr, [&result](const Expected<bool> &r) { result = r; }),
+                 nullptr);
+        QVERIFY(QTest::qWaitFor([&result] { return result.has_value(); }, 5000));
+        QVERIFY(!*result);
+    }
+
     void destroyedHolderAbortsItsDownload()
     {
         StandinServer::Fault fault;

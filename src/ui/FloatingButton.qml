@@ -8,15 +8,13 @@ RoundButton {
 
     required property string glyph
     property real glyphSize: 24
-    property color glyphColor: Material.foreground
+    property color glyphColor: Theme.onPrimaryContainer
     property string tip
-    // null: the theme's default button colours.
+    // null: the theme's default floating-button colours, with a shadow; a colour: flat.
     property var fill: null
 
     implicitWidth: Math.max(56, glyphSize + 16)
     implicitHeight: implicitWidth
-    flat: fill !== null
-    Material.elevation: fill !== null ? 0 : 6
 
     contentItem: MaterialIcon {
         name: root.glyph
@@ -24,10 +22,11 @@ RoundButton {
         color: root.glyphColor
     }
     background: Rectangle {
-        visible: root.fill !== null
         radius: width / 2
-        color: root.fill !== null ? root.fill : "transparent"
+        color: root.fill !== null ? root.fill : Theme.primaryContainer
         opacity: root.down ? 0.8 : 1
+        border.width: root.fill !== null ? 0 : 1
+        border.color: Qt.darker(color, 1.15)
     }
 
     ToolTip.visible: hovered && tip.length > 0

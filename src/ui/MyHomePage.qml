@@ -9,10 +9,13 @@ Page {
 
     background: Rectangle { color: Theme.blue }
 
-    onWidthChanged: MyHomePageState.setScreenSize(width, height)
-    onHeightChanged: MyHomePageState.setScreenSize(width, height)
+    // Sizes count from the completed page on (not the half-set ones while the window is made).
+    property bool completed: false
+    onWidthChanged: if (completed) MyHomePageState.setScreenSize(width, height)
+    onHeightChanged: if (completed) MyHomePageState.setScreenSize(width, height)
     Component.onCompleted: {
         MyHomePageState.initState()
+        completed = true
         MyHomePageState.setScreenSize(width, height)
     }
 

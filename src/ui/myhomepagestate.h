@@ -118,6 +118,9 @@ public:
     Q_INVOKABLE void nextFavorite();
     Q_INVOKABLE void previousFavorite();
 
+    // The overlay reports that the picture and its mask are on screen.
+    Q_INVOKABLE void notifyPictureShown() { emit pictureShown(); }
+
     // Hooks of the remote configuration chain: package information, the next drawn frame, the
     // update notice on this screen.
     RemoteConfigHooks remoteConfigHooks();

@@ -9,6 +9,16 @@ Item {
 
     readonly property int content: MyHomePageState.forecastContent
 
+    // Keyboard zoom of the shown picture (no-ops while no picture is shown).
+    function zoomBy(factor) {
+        if (pictureLoader.item)
+            pictureLoader.item.viewer.zoomBy(factor)
+    }
+    function resetZoom() {
+        if (pictureLoader.item)
+            pictureLoader.item.viewer.resetZoom()
+    }
+
     Column {
         objectName: "waitingView"
         visible: root.content === MyHomePageState.WaitingView
@@ -42,10 +52,12 @@ Item {
 
     // A new viewer (and zoom) for every picture shown.
     Loader {
+        id: pictureLoader
         objectName: "pictureView"
         anchors.fill: parent
         active: root.content === MyHomePageState.PictureView
         sourceComponent: RefreshGestureArea {
+            property alias viewer: viewer
             onReloadRequested: MyHomePageState.reload()
 
             PanZoomView {

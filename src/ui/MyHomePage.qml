@@ -137,6 +137,38 @@ Page {
 
     MainMenu { id: menu }
 
+    // Keyboard: the same actions as the buttons and the menu, for desktop users.
+    Shortcut {
+        sequences: ["Left"]
+        enabled: MyHomePageState.showFavoriteArrows
+        onActivated: MyHomePageState.previousFavorite()
+    }
+    Shortcut {
+        sequences: ["Right"]
+        enabled: MyHomePageState.showFavoriteArrows
+        onActivated: MyHomePageState.nextFavorite()
+    }
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        onActivated: MyHomePageState.reload()
+    }
+    Shortcut {
+        sequences: ["Ctrl++", "Ctrl+="]
+        onActivated: if (forecastArea.item) forecastArea.item.zoomBy(1.25)
+    }
+    Shortcut {
+        sequences: ["Ctrl+-"]
+        onActivated: if (forecastArea.item) forecastArea.item.zoomBy(0.8)
+    }
+    Shortcut {
+        sequences: ["Ctrl+0"]
+        onActivated: if (forecastArea.item) forecastArea.item.resetZoom()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Q"]
+        onActivated: Qt.quit()
+    }
+
     // The transient message at the bottom of the window.
     Popup {
         id: notice

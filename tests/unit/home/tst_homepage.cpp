@@ -1,0 +1,208 @@
+// The home page in a real (offscreen) window: floating buttons, legend panel, forecast content,
+// keyboard, against the in-process stand-in service.
+#include "app/appstate.h"
+#include "app/catalogue.h"
+#include "app/myapp.h"
+#include "app/settings.h"
+#include "forecast/forecastimageprovider.h"
+#include "logcapture.h"
+#include "standinserver.h"
+#include "ui/myhomepagestate.h"
+#include "ui/theme.h"
+
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
+
+class TestHomePage : public QObject
+{
+    Q_OBJECT
+
+    StandinServer m_standin;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    AppState &m_state = AppState::instance();
+    MyHomePageState &m_home = MyHomePageState::instance();
+
+    QQuickItem *item(const char *name) { return m_window->findChild<QQuickItem *>(QLatin1String(name)); }
+
+    // Resizes the window and waits for the build that follows.
+    void resizeTo(int width, int height)
+    {
+        QSignalSpy built(&m_home, &MyHomePageState::built);
+        m_window->resize(width, height);
+        QTRY_VERIFY(built.count() >= 1);
+        QTRY_COMPARE(m_state.sceenSize()->toSize(), QSize(width, height));
+    }
+    void rebuild()
+    {
+        QSignalSpy built(&m_home, &MyHomePageState::built);
+        m_home.reload();
+        QTRY_VERIFY(built.count() >= 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_standin.listen());
+        Settings settings;
+        settings.serviceBaseUrl = m_standin.baseUrl();
+        settings.configDocumentUrl = m_standin.baseUrl() + QStringLiteral("/config.json");
+        setAppSettings(settings);
+        m_state.setImageUrlTemplate(AppState::defaultImageUrlTemplate(settings.serviceBaseUrl));
+
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        Theme::loadFonts();
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_engine->addImageProvider(QStringLiteral("forecast"), new ForecastImageProvider);
+        auto *app = new MyApp(m_state, m_home.remoteConfigHooks(), this);
+        app->build();
+        m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Meteogram/Main.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QTRY_VERIFY(m_state.prefsLoaded() && m_state.packageInfoLoaded() && m_state.hasCatalogue());
+        QTRY_COMPARE(m_home.forecastContent(), MyHomePageState::PictureView);
+    }
+
+    void titleNamesTheCity()
+    {
+        auto *title = item("titleText");
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Прогноз на 48 часов для г. Калининград (РФ)"));
+        QVERIFY(!item("splash")->isVisible());
+    }
+
+    void arrowsNeedTwoFavorites_data()
+    {
+        QTest::addColumn<QList<int>>("favorites");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("none") << QList<int>{} << false;
+        QTest::newRow("one") << QList<int>{1} << false;
+        QTest::newRow("two") << QList<int>{1, 2} << true;
+    }
+    void arrowsNeedTwoFavorites()
+    {
+        QFETCH(QList<int>, favorites);
+        QFETCH(bool, shown);
+        m_state.setFavorites(favorites);
+        rebuild();
+        QCOMPARE(item("previousFavoriteButton")->isVisible(), shown);
+        QCOMPARE(item("nextFavoriteButton")->isVisible(), shown);
+    }
+
+    void buttonsOnAWindow720High()
+    {
+        resizeTo(500, 720);
+        m_state.setHideAds(false);
+        rebuild();
+        QCOMPARE(item("favoriteButton")->y(), 160.0);
+        QVERIFY(item("removeAdsButton")->isVisible());
+        QCOMPARE(item("removeAdsButton")->y(), 60.0);
+        QCOMPARE(item("menuButton")->y() + item("menuButton")->height(), 700.0);
+
+        m_state.setHideAds(true);
+        rebuild();
+        QCOMPARE(item("favoriteButton")->y(), 45.0);
+        QVERIFY(!item("removeAdsButton")->isVisible());
+        m_state.setHideAds(false);
+        rebuild();
+    }
+
+    void legendPanelOnlyInLandscape()
+    {
+        resizeTo(700, 700);
+        QVERIFY(!item("legendPanel")->isVisible());
+        resizeTo(701, 700);
+        QVERIFY(item("legendPanel")->isVisible());
+        QCOMPARE(item("legendPanel")->width(), 701.0 / 4);
+    }
+
+    void keyboardStepsThroughFavorites()
+    {
+        m_state.setFavorites({1, 2});
+        rebuild();
+        m_window->requestActivate();
+        LogCapture log;
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QTRY_VERIFY(log.messages().join('\n').contains("-> Next favorite city: "));
+        QCOMPARE(m_state.cityId(), 2);
+        QTest::keyClick(m_window, Qt::Key_Left);
+        QTRY_COMPARE(m_state.cityId(), 1);
+        m_state.setFavorites({});
+        rebuild();
+    }
+
+    void errorMarkStaysUntilTheNextLoadEnds()
+    {
+        // An undecodable picture drops the kept one, so the load ends with an error.
+        StandinServer::Fault bad;
+        bad.undecodable = true;
+        m_standin.setFault(StandinServer::picturePath(), bad);
+        rebuild();
+        QTRY_COMPARE(m_home.forecastContent(), MyHomePageState::ErrorMark);
+        QVERIFY(item("errorMark")->isVisible());
+
+        // The next load is slow: the error mark stays while it runs.
+        StandinServer::Fault delayed;
+        delayed.delayMs = 400;
+        m_standin.setFault(StandinServer::pagePath(), delayed);
+        m_standin.clearFault(StandinServer::picturePath());
+        rebuild();
+        QCOMPARE(m_home.forecastContent(), MyHomePageState::ErrorMark);
+        QTRY_COMPARE(m_home.forecastContent(), MyHomePageState::PictureView);
+        m_standin.clearFaults();
+    }
+
+    void reloadAfterAPictureShowsTheWaitingView()
+    {
+        QTRY_COMPARE(m_home.forecastContent(), MyHomePageState::PictureView);
+        StandinServer::Fault delayed;
+        delayed.delayMs = 400;
+        m_standin.setFault(StandinServer::pagePath(), delayed);
+        rebuild();
+        QCOMPARE(m_home.forecastContent(), MyHomePageState::WaitingView);
+        QVERIFY(item("waitingView")->isVisible());
+        QTRY_COMPARE(m_home.forecastContent(), MyHomePageState::PictureView);
+        m_standin.clearFaults();
+    }
+
+    void updateNoticeWhenANewerBuildIsOut()
+    {
+        m_standin.setConfigBody(R"({"build":"13"})");
+        QSignalSpy notices(&m_home, &MyHomePageState::updateNotice);
+        MyApp again(m_state, m_home.remoteConfigHooks());
+        again.build();
+        QTRY_COMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("🔥   Вышла новая версия приложения!"));
+        QObject *notice = m_window->findChild<QObject *>(QStringLiteral("updateNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->property("visible").toBool());
+        m_standin.setConfigBody(R"({"update_url":"false","build":"12"})");
+    }
+
+    void configurationServerAnswering404()
+    {
+        StandinServer::Fault missing;
+        missing.status = 404;
+        m_standin.setFault(QStringLiteral("/config.json"), missing);
+        LogCapture log;
+        MyApp again(m_state, m_home.remoteConfigHooks());
+        again.build();
+        QTRY_VERIFY(log.messages().contains("-> WARNING: Information about updates is currently unavailable ..."));
+        QVERIFY(m_state.hasRemoteConfig());
+        QVERIFY(m_state.remoteConfig()->isEmpty());
+        m_standin.clearFaults();
+    }
+};
+
+QTEST_MAIN(TestHomePage)
+#include "tst_homepage.moc"

@@ -274,3 +274,66 @@ def fmt_ms(values):
 def fmt_mb(values_kb):
     med, lo, hi, mad = spread([v / 1024 for v in values_kb])
     return f"{med:7.1f} MB  ({lo:.1f}..{hi:.1f}, MAD {mad:.1f})"
+
+
+class RunningApp:
+    """The app left running (no --screenshot) under an X server; its log lines are kept with the
+    time they arrived."""
+
+    def __init__(self, display, standin):
+        self.display = display
+        self.home = fresh_config_home()
+        self.t0 = time.time()
+        self.proc = subprocess.Popen(app_command(standin), env=app_env(display, self.home),
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.lines = []
+        self.cond = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self.cond:
+                self.lines.append((time.time(), line.rstrip("\n")))
+                self.cond.notify_all()
+
+    def count(self, prefix):
+        with self.cond:
+            return sum(1 for _, line in self.lines if (log_time(line) or (0, ""))[1].startswith(prefix))
+
+    def wait_for(self, prefix, count=1, timeout=30):
+        """Waits until `count` log lines with the message prefix have come; False on time-out."""
+        with self.cond:
+            return self.cond.wait_for(
+                lambda: sum(1 for _, l in self.lines if (log_time(l) or (0, ""))[1].startswith(prefix)) >= count,
+                timeout)
+
+    def window_id(self):
+        """The X window of the app (by its process id)."""
+        out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid)],
+                             env={**os.environ, "DISPLAY": self.display}, capture_output=True, text=True,
+                             timeout=20).stdout.split()
+        if not out:
+            raise RuntimeError("no window of the app found")
+        return out[-1]
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def status_field(pid, name):
+    """A counter of /proc/<pid>/task/*/status summed over the process's threads."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                m = re.search(rf"^{name}:\s+(\d+)", f.read(), re.M)
+        except OSError:
+            continue
+        total += int(m.group(1)) if m else 0
+    return total

@@ -11,6 +11,8 @@
 #include "ui/theme.h"
 
 #include <QFile>
+
+#include <cstdio>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -20,6 +22,24 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
+
+namespace {
+
+// Every warning that names a QML file: a binding error, a type error, a missing property.
+QStringList &qmlWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void recordQmlWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml")))
+        qmlWarnings() << message;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
 
 class TestHomePage : public QObject
 {
@@ -51,6 +71,7 @@ class TestHomePage : public QObject
 private slots:
     void initTestCase()
     {
+        qInstallMessageHandler(recordQmlWarnings);
         QVERIFY(m_standin.listen());
         Settings settings;
         settings.serviceBaseUrl = m_standin.baseUrl();
@@ -72,6 +93,9 @@ private slots:
         QTRY_VERIFY(m_state.prefsLoaded() && m_state.packageInfoLoaded() && m_state.hasCatalogue());
         QTRY_COMPARE(m_home.forecastContent(), MyHomePageState::PictureView);
     }
+
+    // Runs last: the whole session of this test (every screen state above) gave no QML warning.
+    void cleanupTestCase() { QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n'))); }
 
     void titleNamesTheCity()
     {

@@ -1,0 +1,483 @@
+// The fault matrix: the whole home screen (configuration fetch, preference load, forecast loads)
+// against the local stand-in service while something goes wrong. Every case checks that the run
+// goes on, that the stored preferences are left as they were, and that the forecast area shows
+// what the rules give for that fault; most then check that a reload recovers.
+#include "app/appstate.h"
+#include "app/catalogue.h"
+#include "app/network.h"
+#include "app/remoteconfig.h"
+#include "app/settings.h"
+#include "forecast/forecastload.h"
+#include "logcapture.h"
+#include "standinserver.h"
+#include "ui/myhomepagestate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Content = MyHomePageState::Content;
+using Fault = StandinServer::Fault;
+Q_DECLARE_METATYPE(Fault)
+
+namespace {
+
+// A store as a save writes it: Гродно, strip removed, three favourites.
+const QByteArray kStoredPrefs = QByteArrayLiteral(
+    "[General]\nadv=true\ncity=\xd0\x93\xd1\x80\xd0\xbe\xd0\xb4\xd0\xbd\xd0\xbe (\xd0\xa0\xd0\x91)\n"
+    "col=260\nfavorites=\"[3,1,7]\"\nid=3\nrow=350\n");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+Fault statusFault(int status)
+{
+    Fault f;
+    f.status = status;
+    return f;
+}
+
+Fault flagFault(bool Fault::*flag)
+{
+    Fault f;
+    f.*flag = true;
+    return f;
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+    StandinServer m_server;
+    std::unique_ptr<QTemporaryDir> m_configRoot;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<MyHomePageState> m_home;
+    int m_case = 0;
+
+    // The native preference store of this case (a fresh directory and file name per case). Built
+    // by hand: a QSettings object made only to ask its file name would read and cache the file.
+    QString m_prefsPath;
+    QString prefsPath() const { return m_prefsPath; }
+
+    // The start of a run as the app makes it: the configuration fetch with its handler chain,
+    // the home screen's initialisation (package information, preferences), then the window's
+    // first size, whose build starts the first forecast load.
+    bool startRun()
+    {
+        m_state = std::make_unique<AppState>();
+        m_home = std::make_unique<MyHomePageState>(*m_state);
+        loadJSONData(m_server.baseUrl() + m_server.configPath(),
+                     [this](const QString &text) { handleConfigText(*m_state, text, m_home->remoteConfigHooks()); });
+        m_home->initState();
+        if (!QTest::qWaitFor([this] { return m_state->prefsLoaded() && m_state->packageInfoLoaded(); }, 10000))
+            return false;
+        if (!QTest::qWaitFor([this] { return m_state->hasRemoteConfig(); }, 10000))
+            return false;
+        return build([this] { m_home->setScreenSize(540, 800); });
+    }
+
+    // Runs an action that asks for a build and waits until the forecast load that build started
+    // has ended.
+    bool build(const std::function<void()> &action)
+    {
+        const int before = m_home->buildCount();
+        action();
+        const bool ended = QTest::qWaitFor(
+            [&] { return m_home->buildCount() > before && m_home->forecastLoad() && m_home->forecastLoad()->isFinished(); },
+            20000);
+        QCoreApplication::processEvents();
+        return ended;
+    }
+    bool reload()
+    {
+        return build([this] { m_home->reload(); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("meteogram-faults"));
+        QVERIFY(m_server.listen());
+        Settings settings;
+        settings.serviceBaseUrl = m_server.baseUrl();
+        setAppSettings(settings);
+    }
+
+    void init()
+    {
+        // QSettings keeps parsed files by name: a new directory and name for every case.
+        m_configRoot = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configRoot->path());
+        QCoreApplication::setApplicationName(QStringLiteral("faults-%1").arg(++m_case));
+        m_prefsPath = m_configRoot->filePath(QStringLiteral("meteogram-faults/faults-%1.conf").arg(m_case));
+        m_server.clearFaults();
+        m_server.resetCounts();
+        m_server.setPictureWidth(540);
+        m_server.setConfigBody(QByteArrayLiteral("{\"update_url\":\"false\",\"build\":\"12\"}"));
+        QVERIFY(writeFile(prefsPath(), kStoredPrefs));
+    }
+
+    void cleanup()
+    {
+        m_home.reset();
+        m_state.reset();
+        networkAccess().setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
+        if (m_configRoot)
+            QFile::setPermissions(QFileInfo(prefsPath()).absolutePath(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_configRoot.reset();
+    }
+
+    // The stored preferences reach the state, and the first load shows the picture: the baseline
+    // every other case departs from.
+    void healthyRunShowsThePicture()
+    {
+        QVERIFY(startRun());
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+        QCOMPARE(m_state->cityId(), 3);
+        QCOMPARE(m_state->cityRow(), QStringLiteral("350"));
+        QCOMPARE(m_state->favorites(), (QList<int>{3, 1, 7}));
+        QCOMPARE(m_server.lastQuery(StandinServer::picturePath()).queryItemValue("row"), QStringLiteral("350"));
+        QCOMPARE(readFile(prefsPath()), kStoredPrefs);
+        QCOMPARE(QSettings().fileName(), prefsPath());
+    }
+
+    // Faults of the map page or the picture, with or without a picture from an earlier load.
+    void requestFaults_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("earlierPicture");
+        QTest::addColumn<Content>("content");
+        QTest::addColumn<int>("imageWidth"); // AppState after the faulty load
+
+        const QString page = StandinServer::pagePath(), picture = StandinServer::picturePath();
+        const Content shown = MyHomePageState::PictureView, error = MyHomePageState::ErrorMark;
+        Fault huge = flagFault(&Fault::hugePicture);
+
+        QTest::newRow("page 500, first load") << page << statusFault(500) << false << error << 0;
+        QTest::newRow("page 500 shows the kept picture") << page << statusFault(500) << true << shown << 540;
+        QTest::newRow("picture 500, first load") << picture << statusFault(500) << false << error << 0;
+        QTest::newRow("picture 500 shows the kept picture") << picture << statusFault(500) << true << shown << 540;
+        QTest::newRow("picture 404 shows the kept picture") << picture << statusFault(404) << true << shown << 540;
+        QTest::newRow("page reset mid body") << page << flagFault(&Fault::resetMidBody) << true << error << 540;
+        QTest::newRow("picture reset mid body") << picture << flagFault(&Fault::resetMidBody) << false << error << 0;
+        QTest::newRow("picture reset mid body after a picture")
+            << picture << flagFault(&Fault::resetMidBody) << true << error << 540;
+        QTest::newRow("picture 200 without content-type")
+            << picture << flagFault(&Fault::noContentType) << false << error << 0;
+        QTest::newRow("picture 200 without content-type after a picture")
+            << picture << flagFault(&Fault::noContentType) << true << error << 540;
+        QTest::newRow("page 200 without content-type still works")
+            << page << flagFault(&Fault::noContentType) << false << shown << 540;
+        QTest::newRow("undecodable picture") << picture << flagFault(&Fault::undecodable) << false << error << 0;
+        QTest::newRow("undecodable picture drops the kept one")
+            << picture << flagFault(&Fault::undecodable) << true << error << 0;
+        QTest::newRow("picture declaring 50000 x 50000") << picture << huge << false << error << 0;
+        QTest::newRow("picture declaring 50000 x 50000 after a picture") << picture << huge << true << error << 0;
+    }
+    void requestFaults()
+    {
+        QFETCH(QString, path);
+        QFETCH(Fault, fault);
+        QFETCH(bool, earlierPicture);
+        QFETCH(Content, content);
+        QFETCH(int, imageWidth);
+
+        if (!earlierPicture)
+            m_server.setFault(path, fault);
+        QVERIFY(startRun());
+        if (earlierPicture) {
+            QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+            m_server.setFault(path, fault);
+            QVERIFY(reload());
+        }
+        QCOMPARE(m_home->forecastContent(), content);
+        QCOMPARE(m_home->forecastLoad()->status(),
+                 content == MyHomePageState::PictureView ? ForecastLoad::Picture : ForecastLoad::Error);
+        QCOMPARE(m_state->imageWidth(), imageWidth);
+        if (content == MyHomePageState::PictureView)
+            QVERIFY(m_home->forecastImage().isValid());
+
+        // The service recovers: the next reload shows a fresh picture.
+        m_server.clearFaults();
+        QVERIFY(reload());
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+        QCOMPARE(m_state->imageWidth(), 540);
+        QCOMPARE(m_state->imageHeight(), 660);
+        QCOMPARE(readFile(prefsPath()), kStoredPrefs);
+        QCOMPARE(m_state->cityId(), 3);
+    }
+
+    // A server that takes the request and never answers: the transfer time-out ends the load with
+    // the error mark; a reload with the server answering again shows the picture.
+    void hungServer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("map page hangs") << StandinServer::pagePath();
+        QTest::newRow("picture hangs") << StandinServer::picturePath();
+    }
+    void hungServer()
+    {
+        QFETCH(QString, path);
+        QVERIFY(startRun());
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+
+        networkAccess().setTransferTimeout(400);
+        m_server.setFault(path, flagFault(&Fault::hang));
+        QVERIFY(reload());
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::ErrorMark);
+        QCOMPARE(m_server.requestCount(path), 2);
+
+        m_server.clearFaults();
+        // The reload's view keeps the error mark until its load ends, then shows the picture.
+        QVERIFY(build([this] {
+            m_home->reload();
+            QCoreApplication::processEvents();
+            QCOMPARE(m_home->forecastContent(), MyHomePageState::ErrorMark);
+        }));
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+        QCOMPARE(readFile(prefsPath()), kStoredPrefs);
+    }
+
+    // Configuration documents that are bad in one way or another: the run goes on, the picture
+    // shows (a document that is not an object counts as the empty one), and only an http(s)
+    // template is ever taken.
+    void configurationFaults_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("takenTemplate"); // empty: the default template stays
+        QTest::addColumn<QString>("logLine");       // a line the chain writes on its way
+
+        const QString notTaken =
+            QStringLiteral("-> WARNING: The new picture address is not an http(s) address; it is not taken: ");
+        const QString notObject =
+            QStringLiteral("-> WARNING: The configuration document is not a JSON object; it is ignored");
+        QTest::newRow("a JSON array") << QByteArray("[1,2,3]") << 200 << QString() << notObject;
+        QTest::newRow("a JSON text") << QByteArray("\"url\"") << 200 << QString() << notObject;
+        QTest::newRow("an HTML error page") << QByteArray("<html><body>502</body></html>") << 200 << QString()
+                                            << notObject;
+        QTest::newRow("an empty body") << QByteArray() << 200 << QString() << notObject;
+        QTest::newRow("status 500")
+            << QByteArray("{\"update_url\":\"true\",\"url\":\"http://127.0.0.1:1/x\"}") << 500 << QString()
+            << QStringLiteral("-> WARNING: Information about updates is currently unavailable ...");
+        QTest::newRow("url with a file: scheme")
+            << QByteArray("{\"update_url\":\"true\",\"url\":\"file:///etc/passwd?%fdate%\",\"build\":\"12\"}") << 200
+            << QString() << notTaken + "file:///etc/passwd?%fdate%";
+        QTest::newRow("url with a qrc: scheme")
+            << QByteArray("{\"update_url\":\"true\",\"url\":\"qrc:/qt/qml/Meteogram/assets/cities.json\",\"build\":\"12\"}")
+            << 200 << QString() << notTaken + "qrc:/qt/qml/Meteogram/assets/cities.json";
+        // The control row: an http template on the stand-in is taken, and the next load uses it.
+        QTest::newRow("url on the service is taken")
+            << QByteArray("{\"update_url\":\"true\",\"url\":\"BASE/um/metco/mgram_pict.php?ntype=%ntype%&fdate=%fdate%"
+                          "&row=%row%&col=%col%&lang=%lang%&dummy=%dummy%&via=config\",\"build\":\"12\"}")
+            << 200 << QStringLiteral("via=config") << QString();
+    }
+    void configurationFaults()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, takenTemplate);
+        QFETCH(QString, logLine);
+
+        m_server.setConfigBody(QByteArray(body).replace("BASE", m_server.baseUrl().toUtf8()));
+        if (status != 200)
+            m_server.setFault(m_server.configPath(), statusFault(status));
+        const QString defaultTemplate = AppState::defaultImageUrlTemplate(m_server.baseUrl());
+        LogCapture log;
+        m_state = std::make_unique<AppState>();
+        m_home = std::make_unique<MyHomePageState>(*m_state);
+        loadJSONData(m_server.baseUrl() + m_server.configPath(),
+                     [this](const QString &text) { handleConfigText(*m_state, text, m_home->remoteConfigHooks()); });
+        m_home->initState();
+        // The whole chain has run: the template is taken, or the line of its way is written.
+        if (takenTemplate.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(log.messages().contains(logLine), 10000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(m_state->imageUrlTemplate().endsWith(takenTemplate), 10000);
+        QVERIFY(m_state->hasRemoteConfig());
+        if (!body.startsWith('{') || status != 200)
+            QCOMPARE(*m_state->remoteConfig(), QJsonObject());
+        if (takenTemplate.isEmpty())
+            QCOMPARE(m_state->imageUrlTemplate(), defaultTemplate);
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->prefsLoaded() && m_state->packageInfoLoaded(), 10000);
+        QVERIFY(build([this] { m_home->setScreenSize(540, 800); }));
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+        QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 1);
+        const QUrlQuery query = m_server.lastQuery(StandinServer::picturePath());
+        QCOMPARE(query.hasQueryItem(QStringLiteral("via")), !takenTemplate.isEmpty());
+        QCOMPARE(query.queryItemValue(QStringLiteral("row")), QStringLiteral("350"));
+        QCOMPARE(readFile(prefsPath()), kStoredPrefs);
+    }
+
+    // Preference files written by something else: the load still sets prefsLoaded, the forecast
+    // shows, the entries that can be read are taken, and the file is not rewritten.
+    void damagedPreferences_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("cityId");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("hideAds");
+        QTest::addColumn<QList<int>>("favorites");
+
+        QTest::newRow("every entry of the wrong type")
+            << QByteArray("[General]\nid=three\ncity=a, b\nrow=1, 2\ncol=x, y\nadv=maybe\nfavorites=\"{\\\"a\\\":1}\"\n")
+            << 1 << QStringLiteral("339") << false << QList<int>{};
+        QTest::newRow("one bad entry among good ones")
+            << QByteArray("[General]\nid=3\nrow=350\ncol=260\nadv=2\nfavorites=\"[3,1,7]\"\n") << 3
+            << QStringLiteral("350") << false << QList<int>{3, 1, 7};
+        QTest::newRow("favourites a fraction and a text")
+            << QByteArray("[General]\nid=3\nrow=350\ncol=260\nfavorites=\"[1.5,\\\"2\\\"]\"\n") << 3
+            << QStringLiteral("350") << false << QList<int>{};
+        QTest::newRow("id beyond the integer range")
+            << QByteArray("[General]\nid=99999999999999999999\nrow=350\ncol=260\n") << 1 << QStringLiteral("350")
+            << false << QList<int>{};
+        QTest::newRow("unparsable: unclosed section")
+            << QByteArray("[General\nid=5\nadv=true\n") << 1 << QStringLiteral("339") << false << QList<int>{};
+        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[\x01=\x02\n\xc3(\x00", 11) << 1
+                                        << QStringLiteral("339") << false << QList<int>{};
+        QTest::newRow("a variant of another type")
+            << QByteArray("[General]\nid=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QSize\\0\\0\\0\\0\\x1\\0\\0\\0\\x2)\nrow=350\n")
+            << 1 << QStringLiteral("350") << false << QList<int>{};
+    }
+    void damagedPreferences()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, cityId);
+        QFETCH(QString, row);
+        QFETCH(bool, hideAds);
+        QFETCH(QList<int>, favorites);
+
+        QVERIFY(writeFile(prefsPath(), file));
+        QVERIFY(startRun());
+        QVERIFY(m_state->prefsLoaded());
+        QCOMPARE(m_state->cityId(), cityId);
+        QCOMPARE(m_state->cityRow(), row);
+        QCOMPARE(m_state->hideAds(), hideAds);
+        QCOMPARE(m_state->favorites(), favorites);
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+        QCOMPARE(m_server.lastQuery(StandinServer::picturePath()).queryItemValue("row"), row);
+        QCOMPARE(readFile(prefsPath()), file);
+    }
+
+    // A corrupt catalogue: the handler reports and stops, the catalogue keeps its earlier value
+    // (absent), the id keeps what the walk had set, and the screen goes on loading forecasts.
+    void corruptCatalogue_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("storedId"); // cityId when the catalogue arrives
+        QTest::addColumn<bool>("taken");   // cityCatalogue set
+        QTest::addColumn<int>("cityId");   // after the handler
+
+        QTest::newRow("not JSON") << QByteArray("{\"cities\": [") << 3 << false << 3;
+        QTest::newRow("truncated UTF-8") << QByteArray("{\"cities\":[{\"name\":\"\xd0") << 0 << false << 0;
+        QTest::newRow("an array") << QByteArray("[{\"id\":1}]") << 0 << false << 0;
+        QTest::newRow("empty") << QByteArray() << 0 << false << 0;
+        QTest::newRow("no cities list") << QByteArray("{\"towns\":[]}") << 0 << true << 0;
+        QTest::newRow("cities not a list") << QByteArray("{\"cities\":{\"id\":5}}") << 0 << true << 0;
+        QTest::newRow("record not an object, after a match")
+            << QByteArray("{\"cities\":[{\"id\":5,\"row\":\"350\",\"col\":\"260\"},7,{\"id\":6,\"row\":\"350\",\"col\":\"260\"}]}")
+            << 0 << true << 5;
+        QTest::newRow("matching id a text")
+            << QByteArray("{\"cities\":[{\"id\":\"5\",\"row\":\"350\",\"col\":\"260\"}]}") << 0 << true << 0;
+        QTest::newRow("matching id a fraction")
+            << QByteArray("{\"cities\":[{\"id\":5.5,\"row\":\"350\",\"col\":\"260\"}]}") << 0 << true << 0;
+        QTest::newRow("matching id beyond the integer range")
+            << QByteArray("{\"cities\":[{\"id\":1e30,\"row\":\"350\",\"col\":\"260\"}]}") << 0 << true << 0;
+    }
+    void corruptCatalogue()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, storedId);
+        QFETCH(bool, taken);
+        QFETCH(int, cityId);
+
+        QByteArray prefs = kStoredPrefs;
+        prefs.replace("id=3", "id=" + QByteArray::number(storedId));
+        QVERIFY(writeFile(prefsPath(), prefs));
+        QVERIFY(startRun());
+        QCOMPARE(m_state->cityId(), storedId);
+
+        LogCapture log;
+        handleCatalogueText(*m_state, text);
+        QCOMPARE(m_state->hasCatalogue(), taken);
+        QCOMPARE(m_state->cityId(), cityId);
+        bool reported = false;
+        for (const QString &line : log.messages())
+            reported = reported || line.startsWith(QStringLiteral("ERROR: "));
+        QVERIFY(reported);
+
+        QVERIFY(reload());
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+        QCOMPARE(readFile(prefsPath()), prefs);
+    }
+
+    // Saves into a configuration directory that cannot be written: the save fails quietly, the
+    // state keeps the change for the rest of the run, the forecast goes on, and a stored file
+    // stays as it was.
+    void unwritableConfigurationDirectory_data()
+    {
+        QTest::addColumn<bool>("readOnly"); // true: a read-only directory; false: a file in its place
+        QTest::newRow("read-only directory") << true;
+        QTest::newRow("a file where the directory should be") << false;
+    }
+    void unwritableConfigurationDirectory()
+    {
+        QFETCH(bool, readOnly);
+        const QString dir = QFileInfo(prefsPath()).absolutePath();
+        QByteArray stored;
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            QFile probe(dir + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("this user writes into read-only directories (root); the next row covers the failure");
+            }
+            stored = kStoredPrefs;
+        } else {
+            QVERIFY(QDir(dir).removeRecursively());
+            QVERIFY(writeFile(dir, QByteArrayLiteral("not a directory")));
+        }
+
+        QVERIFY(startRun());
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+        const bool wasFavorite = m_home->isFavorite();
+        LogCapture log;
+        QVERIFY(build([this] { m_home->toggleFavorite(); }));
+        QCOMPARE(m_home->isFavorite(), !wasFavorite);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.messages().filter(QStringLiteral("_savePreferences(): ")).isEmpty(), 5000);
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+
+        QVERIFY(build([this] { m_home->removeAds(); }));
+        QVERIFY(m_state->hideAds());
+        QCOMPARE(m_home->forecastContent(), MyHomePageState::PictureView);
+        QCOMPARE(m_state->imageHeight(), 660); // the height before the crop
+        if (readOnly)
+            QCOMPARE(readFile(prefsPath()), stored);
+        else
+            QCOMPARE(readFile(dir), QByteArrayLiteral("not a directory"));
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"

@@ -90,6 +90,7 @@ set(METEOGRAM_RUNTIME_PACKAGES
     fonts-dejavu-core)
 list(JOIN METEOGRAM_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Without the Wayland platform plugin the window still opens, through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# The update notice starts with an emoji.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-noto-color-emoji")
 
 include(CPack)

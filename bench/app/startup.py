@@ -11,6 +11,7 @@ and the peak memory (max RSS of the process, from wait4). Goal: <= 1.0 s and <= 
 METEOGRAM_BUILD=<dir> picks another build tree (default: build/)."""
 
 import argparse
+import os
 import sys
 
 import benchlib
@@ -40,7 +41,9 @@ def main():
         xvfb.stop()
 
     mask = [r["mask"] for r in runs]
-    print(f"App start-up against the stand-in, {len(runs)} runs (median (min..max, MAD)):")
+    backend = os.environ.get("QT_QUICK_BACKEND", "default (OpenGL; llvmpipe under Xvfb)")
+    print(f"App start-up against the stand-in, {len(runs)} runs (median (min..max, MAD)); "
+          f"scene graph: {backend}; load average {os.getloadavg()[0]:.1f}:")
     print(f"  process start -> first log line      {benchlib.fmt_ms([r['first_log'] for r in runs])}")
     print(f"  process start -> \"-> Mask:\" logged   {benchlib.fmt_ms(mask)}")
     print(f"  process start -> screenshot exit     {benchlib.fmt_ms([r['exit'] for r in runs])}")

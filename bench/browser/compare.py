@@ -188,8 +188,9 @@ def main():
     page_n = len(chrome[0]["page_sent"])
     page_b = sum(b for _, b in chrome[0]["page_sent"])
     w = 40
+    backend = os.environ.get("QT_QUICK_BACKEND", "default (OpenGL; llvmpipe under Xvfb)")
     print(f"App vs headless Chromium, same stand-in, {args.runs} runs each, alternating "
-          f"(median (min..max, MAD))")
+          f"(median (min..max, MAD)); app scene graph: {backend}; load average {os.getloadavg()[0]:.1f}")
     print(f"{'':{w}} {'app':34} {'chromium':34} ratio")
     print(f"{'start -> picture on screen':{w}} {benchlib.fmt_ms([r['mask'] for r in app]):34} "
           f"{benchlib.fmt_ms([r['mark'] for r in chrome]):34} {med(app, 'mask') / med(chrome, 'mark'):.2f}")

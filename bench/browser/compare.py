@@ -87,7 +87,11 @@ class PageServer:
                     return None
                 return self.reply(404, b"not here", "text/plain")
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                pass  # Chromium is stopped with its keep-alive connections open
+
+        self.httpd = Server(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
         self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/page.html"
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()

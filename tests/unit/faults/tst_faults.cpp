@@ -248,6 +248,7 @@ private slots:
         QCOMPARE(m_server.requestCount(path), 2);
 
         m_server.clearFaults();
+        networkAccess().setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
         // The reload's view keeps the error mark until its load ends, then shows the picture.
         QVERIFY(build([this] {
             m_home->reload();

@@ -326,14 +326,21 @@ class RunningApp:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-def status_field(pid, name):
-    """A counter of /proc/<pid>/task/*/status summed over the process's threads."""
-    total = 0
+def thread_counters(pid, name):
+    """{tid: counter} of a /proc/<pid>/task/<tid>/status field, for each live thread."""
+    out = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 m = re.search(rf"^{name}:\s+(\d+)", f.read(), re.M)
         except OSError:
             continue
-        total += int(m.group(1)) if m else 0
-    return total
+        if m:
+            out[tid] = int(m.group(1))
+    return out
+
+
+def counter_delta(before, after):
+    """Growth of per-thread counters between two reads; threads born meanwhile count in full
+    (threads that ended meanwhile are lost)."""
+    return sum(v - before.get(tid, 0) for tid, v in after.items())

@@ -32,14 +32,14 @@ def main():
         pid = app.proc.pid
         mark = standin.mark()
         ticks0 = benchlib.cpu_ticks(pid)
-        vol0 = benchlib.status_field(pid, "voluntary_ctxt_switches")
-        invol0 = benchlib.status_field(pid, "nonvoluntary_ctxt_switches")
+        vol0 = benchlib.thread_counters(pid, "voluntary_ctxt_switches")
+        invol0 = benchlib.thread_counters(pid, "nonvoluntary_ctxt_switches")
         t0 = time.time()
         time.sleep(args.seconds)
         ticks1 = benchlib.cpu_ticks(pid)
         t1 = time.time()
-        vol1 = benchlib.status_field(pid, "voluntary_ctxt_switches")
-        invol1 = benchlib.status_field(pid, "nonvoluntary_ctxt_switches")
+        vol = benchlib.counter_delta(vol0, benchlib.thread_counters(pid, "voluntary_ctxt_switches"))
+        invol = benchlib.counter_delta(invol0, benchlib.thread_counters(pid, "nonvoluntary_ctxt_switches"))
         served = standin.served_since(mark)
         alive = app.proc.poll() is None
     finally:
@@ -53,8 +53,7 @@ def main():
     print(f"Idle with the picture shown, {wall:.1f} s (after the mask line + {args.settle:.0f} s):")
     print(f"  CPU time (utime+stime)   {cpu_s * 1000:.0f} ms = {100 * cpu_s / wall:.3f} % of one core"
           f"  (tick {1000 / benchlib.CLK_TCK:.0f} ms)")
-    print(f"  context switches         {vol1 - vol0} voluntary, {invol1 - invol0} involuntary"
-          f" ({(vol1 - vol0) / wall:.1f} wake-ups/s)")
+    print(f"  context switches         {vol} voluntary, {invol} involuntary ({vol / wall:.1f} wake-ups/s)")
     print(f"  requests meanwhile       {len(served)}")
     print(f"  app still running        {'yes' if alive else 'NO'}")
     print(f"  goal 0 %: {'met' if ticks1 == ticks0 else 'MISSED'}")

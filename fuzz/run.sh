@@ -36,7 +36,7 @@ for t in "${targets[@]}"; do
         status=1
         echo "fuzz_$t FAILED; see $build/fuzz_$t.log and $build/artifacts/$t/"
     fi
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)' \
+    grep -E '^(Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)' \
         "$build/fuzz_$t.log" || true
 done
 exit $status

@@ -1,0 +1,659 @@
+// End-to-end tests: the real app in a real X window against the stand-in service. Each test
+// function runs on an X display of its own, so CTest can run them side by side; the checks
+// read the app's log, the stand-in's request lines, the preferences file and a few pixels of
+// screen grabs (never whole-image comparisons).
+#include "e2eharness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace e2e;
+
+namespace {
+
+const QString kPagePath = QStringLiteral("/um/php/meteorogram_map_um.php");
+const QString kPicturePath = QStringLiteral("/um/metco/mgram_pict.php");
+constexpr QRgb kStrip = 0xFFFF8C00; // the stand-in's advertising band
+constexpr QRgb kBlue = 0xFF2196F3; // the screen's background and the dialogs' outline
+constexpr QRgb kRed = 0xFFF44336; // the marked star
+constexpr QRgb kTitleBackground = 0xFFFEF9EE;
+constexpr int kStripRows = 120;
+const QRect kBand(260, 52, 131, 17); // x 260..390, y 52..68 of the picture: always orange
+
+// The part of the picture's address after "-> getImage(forecast):  ".
+QString lastPictureAddress(LineProcess &app)
+{
+    const QString prefix = QStringLiteral("-> getImage(forecast):  ");
+    QString last;
+    for (const QString &m : app.messages())
+        if (m.startsWith(prefix))
+            last = m.mid(prefix.size());
+    return last;
+}
+
+QString lastPageAddress(LineProcess &app)
+{
+    const QString prefix = QStringLiteral("-> getPage(mainpage):  ");
+    QString last;
+    for (const QString &m : app.messages())
+        if (m.startsWith(prefix))
+            last = m.mid(prefix.size());
+    return last;
+}
+
+bool isSaturated(QRgb c)
+{
+    return std::max({ qRed(c), qGreen(c), qBlue(c) }) - std::min({ qRed(c), qGreen(c), qBlue(c) }) > 70;
+}
+
+// The forecast area in window coordinates, worked out from where the picture lies: the picture
+// (height h) is centred in the area, which reaches the window's bottom and right edges.
+QRect forecastAreaFrom(QPoint pictureAt, QSize picture, QSize window)
+{
+    const int top = 2 * pictureAt.y() - (window.height() - picture.height());
+    const int left = window.width() / 4;
+    return QRect(left, top, window.width() - left, window.height() - top);
+}
+
+// Checks that the mask lies over the area from `maskTop` down: opaque, uniform patches of the
+// mask must show in the grab at their stretched places, and must differ from what lies under
+// them without the mask (the picture or the blue background). Gives the number of such patches.
+int maskPatchesShown(const QImage &grab, const QImage &mask, const QRect &area, double maskTop, const QImage &picture,
+                     QPoint pictureAt, int *mismatches)
+{
+    const QImage m = mask.convertToFormat(QImage::Format_ARGB32);
+    const double sx = double(area.width()) / m.width();
+    const double sy = (area.bottom() + 1 - maskTop) / m.height();
+    int shown = 0;
+    *mismatches = 0;
+    for (int my = 3; my < m.height() - 3; my += 3) {
+        for (int mx = 3; mx < m.width() - 3; mx += 3) {
+            const QRgb c = m.pixel(mx, my);
+            if (qAlpha(c) != 255)
+                continue;
+            bool uniform = true;
+            for (int dy = -3; dy <= 3 && uniform; ++dy)
+                for (int dx = -3; dx <= 3 && uniform; ++dx)
+                    uniform = m.pixel(mx + dx, my + dy) == c;
+            if (!uniform)
+                continue;
+            const QPoint at(area.left() + int((mx + 0.5) * sx), int(maskTop + (my + 0.5) * sy));
+            const QRect pictureRect(pictureAt, picture.size());
+            const QRgb under = pictureRect.contains(at) ? picture.pixel(at - pictureAt) : kBlue;
+            if (near(under, c, 40))
+                continue; // the mask would not show here
+            if (near(grab.pixel(at), c, 24))
+                ++shown;
+            else
+                ++*mismatches;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Starts the stand-in (and the display's window manager when asked) and the app with the
+    // given preferences; returns once the masked picture is on screen.
+    bool startShowing(Session &s, const QMap<QString, QString> &prefs = {});
+    // Waits until a grab of the window shows the current picture (with or without its strip).
+    QImage waitForPicture(Session &s, QPoint *pictureAt = nullptr, QImage *picture = nullptr);
+    // Opens the menu and taps the entry at `position` (0 = the first row) of `entries` rows.
+    void runMenuEntry(Session &s, int position, int entries);
+    // The bounds of the modal dialog with the blue outline, or an empty rectangle.
+    QRect waitForOutlinedDialog(Session &s);
+    int titleInkWidth(const QImage &grab);
+
+    XServer m_x;
+
+private slots:
+    void cleanup() { m_x.stop(); }
+    void screenshot();
+    void hidpiScreenshot();
+    void chooseCityFromMenu();
+    void favoriteSurvivesRestart();
+    void arrowsStepInNameOrder();
+    void removeAdsFromMenu();
+    void aboutLinkWithoutBrowser();
+    void legendOpensAndCloses();
+    void refreshEntryReloads();
+    void focusWithinAMinuteKeepsForecast();
+};
+
+bool TestEndToEnd::startShowing(Session &s, const QMap<QString, QString> &prefs)
+{
+    if (!s.startStandin())
+        return false;
+    if (!prefs.isEmpty())
+        s.writePreferences(prefs);
+    if (!s.startApp() || !s.waitForWindow())
+        return false;
+    return !s.app().waitForMessage(QStringLiteral("-> Mask: ")).isEmpty() && !waitForPicture(s).isNull();
+}
+
+QImage TestEndToEnd::waitForPicture(Session &s, QPoint *pictureAt, QImage *picture)
+{
+    QImage full = QImage::fromData(s.fetch(lastPictureAddress(s.app())));
+    if (full.isNull())
+        return QImage();
+    const bool cropped = s.app().messages().contains(QStringLiteral("-> verticalAmendment = 0.0"));
+    const QImage shown = cropped ? full.copy(0, kStripRows, full.width(), full.height() - kStripRows) : full;
+    QImage grab;
+    std::optional<QPoint> at;
+    waitUntil([&] {
+        grab = s.grabWindow();
+        if (grab.isNull())
+            return false;
+        at = locatePicture(grab, shown, QRect(grab.width() / 4, 0, grab.width() * 3 / 4, grab.height()));
+        return at.has_value();
+    }, 20000);
+    if (!at)
+        return QImage();
+    if (pictureAt)
+        *pictureAt = *at;
+    if (picture)
+        *picture = shown;
+    return grab;
+}
+
+QRect TestEndToEnd::waitForOutlinedDialog(Session &s)
+{
+    QRect found, previous;
+    waitUntil([&] {
+        const QImage g = s.grabWindow();
+        if (g.isNull())
+            return false;
+        // Behind a modal dialog the window is dimmed: its blue is no longer pure.
+        const int y = g.height() / 2;
+        if (near(g.pixel(g.width() / 4 + 2, y), kBlue, 10))
+            return false;
+        int left = -1, right = -1;
+        for (int x = g.width() / 4; x < g.width() / 2 && left < 0; ++x)
+            if (near(g.pixel(x, y), kBlue, 8))
+                left = x;
+        for (int x = g.width() - 1; x > g.width() / 2 && right < 0; --x)
+            if (near(g.pixel(x, y), kBlue, 8))
+                right = x;
+        if (left < 0 || right < 0)
+            return false;
+        const int cx = (left + right) / 2;
+        int top = -1, bottom = -1;
+        for (int yy = 0; yy < g.height() / 2 && top < 0; ++yy)
+            if (near(g.pixel(cx, yy), kBlue, 8))
+                top = yy;
+        for (int yy = g.height() - 1; yy > g.height() / 2 && bottom < 0; --yy)
+            if (near(g.pixel(cx, yy), kBlue, 8))
+                bottom = yy;
+        if (top < 0 || bottom < 0)
+            return false;
+        const QRect r(QPoint(left, top), QPoint(right, bottom));
+        // Opening animations settle before the dialog is used.
+        const bool stable = r == previous;
+        previous = r;
+        found = r;
+        return stable;
+    }, 15000);
+    return found == previous ? found : QRect();
+}
+
+void TestEndToEnd::runMenuEntry(Session &s, int position, int entries)
+{
+    const QSize w = s.window().size();
+    s.clickAt(QPoint(w.width() - 20 - 28, w.height() - 20 - 28));
+    const QRect dialog = waitForOutlinedDialog(s);
+    QVERIFY2(!dialog.isEmpty(), "the menu did not open");
+    // The label column: after the padding (24) and the glyph cell (32); labels are red or blue.
+    QList<QPair<int, int>> runs;
+    QVERIFY(waitUntil([&] {
+        const QImage g = s.grabWindow();
+        const QRect labels(dialog.left() + 24 + 32 + 4, dialog.top() + 8, 90, dialog.height() - 16);
+        runs = inkRuns(g, labels, isSaturated);
+        return runs.size() >= entries;
+    }, 10000));
+    const auto run = runs.at(position);
+    s.clickAt(QPoint(dialog.left() + 24 + 32 + 40, (run.first + run.second) / 2));
+}
+
+int TestEndToEnd::titleInkWidth(const QImage &grab)
+{
+    // The title line is the cream strip at the top of the main column.
+    const int x0 = grab.width() / 4;
+    int height = 0;
+    while (height < grab.height() && near(grab.pixel(x0 + 2, height), kTitleBackground, 3))
+        ++height;
+    int first = -1, last = -1;
+    for (int x = x0; x < grab.width(); ++x) {
+        for (int y = 0; y < height; ++y) {
+            if (!near(grab.pixel(x, y), kTitleBackground, 40)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The app's own export against the stand-in: the picture, its strip and the mask; then, with the
+// strip removed in the stored preferences, the picture without the strip and the mask from the top.
+void TestEndToEnd::screenshot()
+{
+    QVERIFY(m_x.start());
+    const QImage mask(sourceDir() + QStringLiteral("/assets/images/mgram_mask_540.png"));
+    QVERIFY(!mask.isNull());
+
+    for (const bool hideAds : { false, true }) {
+        Session s(m_x);
+        QVERIFY(s.startStandin());
+        if (hideAds)
+            s.writePreferences({ { QStringLiteral("adv"), QStringLiteral("true") } });
+        const QString file = s.configDir() + QStringLiteral("/shot.png");
+        QVERIFY(s.startApp({ QStringLiteral("--screenshot"), file, QStringLiteral("--timeout"), QStringLiteral("40") }));
+        QVERIFY(s.app().waitForExit(60000));
+        QCOMPARE(s.app().exitCode(), 0);
+        const QImage shot = QImage(file).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.size(), QSize(960, 720));
+
+        const QStringList log = s.app().messages();
+        QVERIFY(log.contains(QStringLiteral("-> Mask: assets/images/mgram_mask_540.png")));
+        QVERIFY(log.contains(hideAds ? QStringLiteral("-> verticalAmendment = 0.0")
+                                     : QStringLiteral("-> verticalAmendment = 5.5")));
+        QImage picture = QImage::fromData(s.fetch(lastPictureAddress(s.app()))).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(picture.size(), QSize(540, 660));
+        if (hideAds)
+            picture = picture.copy(0, kStripRows, 540, 660 - kStripRows);
+
+        const QRect right(shot.width() / 4, 0, shot.width() * 3 / 4, shot.height());
+        const auto at = locatePicture(shot, picture, right);
+        if (!at && qEnvironmentVariableIsSet("E2E_DUMP")) {
+            shot.save(QStringLiteral("/tmp/e2e-shot.png"));
+            picture.save(QStringLiteral("/tmp/e2e-picture.png"));
+        }
+        QVERIFY2(at.has_value(), "the picture is not on screen at its natural size");
+        const QRect area = forecastAreaFrom(*at, picture.size(), shot.size());
+        // Centred horizontally in the forecast area.
+        QCOMPARE(at->x(), area.left() + (area.width() - picture.width()) / 2);
+
+        const int stripPixels = countColour(shot, area, kStrip);
+        if (hideAds) {
+            QCOMPARE(stripPixels, 0);
+        } else {
+            QCOMPARE(countColour(shot, kBand.translated(*at), kStrip), kBand.width() * kBand.height());
+        }
+
+        // The mask: from H / 5.5 below the area's top with the strip, from the top without it.
+        const double maskTop = area.top() + (hideAds ? 0.0 : area.height() / 5.5);
+        int mismatches = 0;
+        const int shown = maskPatchesShown(shot, mask, area, maskTop, picture, *at, &mismatches);
+        QVERIFY2(shown >= 30, qPrintable(QStringLiteral("mask patches shown: %1").arg(shown)));
+        QVERIFY2(mismatches * 10 <= shown, qPrintable(QStringLiteral("%1 shown, %2 not").arg(shown).arg(mismatches)));
+        // Placed anywhere else (the other amendment), the same patches would not match.
+        const double otherTop = area.top() + (hideAds ? area.height() / 5.5 : 0.0);
+        int otherMismatches = 0;
+        maskPatchesShown(shot, mask, area, otherTop, picture, *at, &otherMismatches);
+        qInfo("hideAds %d: picture at %d,%d; mask patches shown %d, missed %d; placed the other way missed %d", hideAds,
+              at->x(), at->y(), shown, mismatches, otherMismatches);
+        QVERIFY2(otherMismatches > mismatches + shown / 10,
+                 qPrintable(QStringLiteral("placed by the other amendment the mask would miss %1 patches, here %2 of %3")
+                                .arg(otherMismatches).arg(mismatches).arg(shown)));
+    }
+}
+
+// At scale factor 2 the export is twice the size and the picture is scaled smoothly: its strip
+// band lies at twice the logical coordinates, and its sharp edges come out blended.
+void TestEndToEnd::hidpiScreenshot()
+{
+    QVERIFY(m_x.start(QSize(2200, 1600)));
+    QPoint logical;
+    QImage picture;
+    {
+        Session s(m_x);
+        QVERIFY(s.startStandin());
+        const QString file = s.configDir() + QStringLiteral("/shot1.png");
+        QVERIFY(s.startApp({ QStringLiteral("--screenshot"), file, QStringLiteral("--timeout"), QStringLiteral("40") }));
+        QVERIFY(s.app().waitForExit(60000));
+        QCOMPARE(s.app().exitCode(), 0);
+        const QImage shot = QImage(file).convertToFormat(QImage::Format_RGB32);
+        picture = QImage::fromData(s.fetch(lastPictureAddress(s.app()))).convertToFormat(QImage::Format_RGB32);
+        const auto at = locatePicture(shot, picture, QRect(240, 0, 720, 720));
+        QVERIFY(at.has_value());
+        logical = *at;
+    }
+    Session s(m_x);
+    QVERIFY(s.startStandin());
+    const QString file = s.configDir() + QStringLiteral("/shot2.png");
+    QVERIFY(s.startApp({ QStringLiteral("--screenshot"), file, QStringLiteral("--timeout"), QStringLiteral("40") },
+                       { { QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2") } }));
+    QVERIFY(s.app().waitForExit(60000));
+    QCOMPARE(s.app().exitCode(), 0);
+    const QImage shot = QImage(file).convertToFormat(QImage::Format_RGB32);
+    if (qEnvironmentVariableIsSet("E2E_DUMP"))
+        shot.save(QStringLiteral("/tmp/e2e-shot2x.png"));
+    QCOMPARE(shot.size(), QSize(1920, 1440));
+
+    // The band, well inside its edges, at twice the logical place.
+    const QRect band(2 * (logical.x() + kBand.left()) + 2, 2 * (logical.y() + kBand.top()) + 2,
+                     2 * kBand.width() - 4, 2 * kBand.height() - 4);
+    QCOMPARE(countColour(shot, band, kStrip, 2), band.width() * band.height());
+    // Left of the band's start the picture is not orange at 1x in the same rows either way; at 2x
+    // the grab agrees with the picture at the centres of its 2 x 2 device-pixel cells.
+    int agree = 0, cells = 0;
+    for (int y = 0; y < 100; y += 5) {
+        for (int x = 0; x < picture.width(); x += 5) {
+            ++cells;
+            const QRgb inPicture = picture.pixel(x, y);
+            const QPoint device(2 * (logical.x() + x), 2 * (logical.y() + y));
+            // A pixel whose neighbours are equal keeps its colour under any smooth scaling.
+            bool flat = true;
+            for (int dy = -1; dy <= 1 && flat; ++dy)
+                for (int dx = -1; dx <= 1 && flat; ++dx)
+                    flat = picture.pixel(qBound(0, x + dx, picture.width() - 1), qBound(0, y + dy, 99)) == inPicture;
+            if (!flat) {
+                --cells;
+                continue;
+            }
+            agree += near(shot.pixel(device) , inPicture, 8) ? 1 : 0;
+        }
+    }
+    QVERIFY2(agree * 100 >= cells * 95, qPrintable(QStringLiteral("%1 of %2 flat cells agree").arg(agree).arg(cells)));
+
+    // Smooth: with pixel doubling every aligned 2 x 2 block of the strip rows would be one colour.
+    int mixedBlocks = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QPoint d(2 * (logical.x() + x), 2 * (logical.y() + y));
+            const QRgb a = shot.pixel(d);
+            if (shot.pixel(d + QPoint(1, 0)) != a || shot.pixel(d + QPoint(0, 1)) != a || shot.pixel(d + QPoint(1, 1)) != a)
+                ++mixedBlocks;
+        }
+    QVERIFY2(mixedBlocks >= 200, qPrintable(QStringLiteral("only %1 blended blocks").arg(mixedBlocks)));
+}
+
+// Menu -> " Выбрать город" -> type "мин" -> the first row shown (Минск) -> that city is loaded,
+// saved and named in the title.
+void TestEndToEnd::chooseCityFromMenu()
+{
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    QVERIFY(startShowing(s));
+    const int before = titleInkWidth(s.grabWindow());
+    QVERIFY(before > 0);
+    const int pages = s.app().countMessages(QStringLiteral("-> getPage(mainpage):  "));
+
+    runMenuEntry(s, 1, 10); // " Выбрать город" (after "Убрать рекламу")
+    const QRect dialog = waitForOutlinedDialog(s);
+    QVERIFY2(!dialog.isEmpty(), "the city dialog did not open");
+    m_x.type(QStringLiteral("мин"));
+    // Type-ahead scrolls "Минск (РБ)" to the top of the list: the first row.
+    QList<QPair<int, int>> runs;
+    QImage g;
+    QVERIFY(waitUntil([&] {
+        g = s.grabWindow();
+        runs = inkRuns(g, QRect(dialog.left() + 14, dialog.top() + 8, 120, 40), isSaturated);
+        return !runs.isEmpty();
+    }, 10000));
+    // Give the scroll a moment to land: wait until two grabs agree on the first row.
+    QImage previous;
+    waitUntil([&] {
+        const QImage now = s.grabWindow().copy(dialog);
+        const bool same = now == previous;
+        previous = now;
+        return same;
+    }, 10000);
+    runs = inkRuns(s.grabWindow(), QRect(dialog.left() + 14, dialog.top() + 8, 120, 40), isSaturated);
+    QVERIFY(!runs.isEmpty());
+    s.clickAt(QPoint(dialog.left() + 60, (runs.first().first + runs.first().second) / 2));
+
+    const QString page = s.app().waitForMessage(QStringLiteral("-> getPage(mainpage):  "), pages + 1);
+    QVERIFY2(page.contains(QLatin1String("row=352&col=355")), qPrintable(page));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("_savePreferences(): Минск (РБ), 352, 355")).isEmpty());
+    QVERIFY(waitUntil([&] { return s.requestCount(kPagePath + QStringLiteral("?ntype=0u&row=352&col=355")) >= 1; }, 15000));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: "), 2).isEmpty());
+    QVERIFY(!waitForPicture(s).isNull());
+    // The picture asked for is the new cell's, and the title got shorter ("Минск (РБ)" in place
+    // of "Калининград (РФ)").
+    QVERIFY(lastPictureAddress(s.app()).contains(QLatin1String("row=352&col=355")));
+    const int after = titleInkWidth(s.grabWindow());
+    QVERIFY2(after > 0 && after < before - 25, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    QVERIFY(s.preferencesText().contains(QLatin1String("id=2")));
+}
+
+// The star marks the current city; the mark is saved and comes back after a restart.
+void TestEndToEnd::favoriteSurvivesRestart()
+{
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    QVERIFY(startShowing(s));
+    const QSize w = s.window().size();
+    const QRect star(w.width() - 56, w.height() / 6 + 40, 56, 56);
+    QCOMPARE(countColour(s.grabWindow(), star, kRed, 30), 0);
+    const int pages = s.app().countMessages(QStringLiteral("-> getPage(mainpage):  "));
+
+    s.clickAt(star.center());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("_savePreferences(): Калининград (РФ), 339, 241, false, [1]")).isEmpty());
+    // The toggle reloads, and the star turns red.
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> getPage(mainpage):  "), pages + 1).isEmpty());
+    QVERIFY(waitUntil([&] { return countColour(s.grabWindow(), star, kRed, 30) > 20; }, 10000));
+    QVERIFY2(s.preferencesText().contains(QLatin1String("favorites=")), qPrintable(s.preferencesText()));
+
+    s.stopApp();
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> _loadPreferences(): 1, Калининград (РФ), 339, 241, false, [1]")).isEmpty());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: ")).isEmpty());
+    QVERIFY(waitUntil([&] { return countColour(s.grabWindow(), star, kRed, 30) > 20; }, 10000));
+
+    // Unmarking after the restart is saved too.
+    s.clickAt(star.center());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("_savePreferences(): Калининград (РФ), 339, 241, false, []")).isEmpty());
+    QVERIFY(waitUntil([&] { return countColour(s.grabWindow(), star, kRed, 30) == 0; }, 10000));
+}
+
+// Three favourites: the right arrow steps Калининград -> Минск -> Барановичи (wrapping), the left
+// arrow steps back; each step loads that city's cell.
+void TestEndToEnd::arrowsStepInNameOrder()
+{
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    QVERIFY(startShowing(s, { { QStringLiteral("id"), QStringLiteral("1") },
+                              { QStringLiteral("city"), QStringLiteral("\"Калининград (РФ)\"") },
+                              { QStringLiteral("row"), QStringLiteral("339") },
+                              { QStringLiteral("col"), QStringLiteral("241") },
+                              { QStringLiteral("adv"), QStringLiteral("false") },
+                              { QStringLiteral("favorites"), QStringLiteral("\"[2,1,3]\"") } }));
+    const QSize w = s.window().size();
+    const QPoint next(w.width() - 33, w.height() / 2);
+    const QPoint previous(30 + 33, w.height() / 2);
+
+    struct Step { QPoint button; QString line; QString cell; };
+    const QList<Step> steps = {
+        { next, QStringLiteral("-> Next favorite city: "), QStringLiteral("row=352&col=355") }, // Минск
+        { next, QStringLiteral("-> Next favorite city: "), QStringLiteral("row=375&col=332") }, // Барановичи
+        { previous, QStringLiteral("-> Previous favorite city: "), QStringLiteral("row=352&col=355") },
+        { previous, QStringLiteral("-> Previous favorite city: "), QStringLiteral("row=339&col=241") },
+    };
+    QStringList stepLines;
+    for (const Step &step : steps) {
+        const int pages = s.app().countMessages(QStringLiteral("-> getPage(mainpage):  "));
+        const int lines = s.app().countMessages(step.line);
+        s.clickAt(step.button);
+        const QString line = s.app().waitForMessage(step.line, lines + 1);
+        QVERIFY2(!line.isEmpty(), qPrintable(step.line));
+        stepLines << line;
+        QVERIFY(!s.app().waitForMessage(QStringLiteral("-> getPage(mainpage):  "), pages + 1).isEmpty());
+        QVERIFY2(lastPageAddress(s.app()).contains(step.cell), qPrintable(lastPageAddress(s.app())));
+        QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: "), pages + 1).isEmpty());
+    }
+    QVERIFY2(stepLines.at(0).contains(QLatin1String("Минск")), qPrintable(stepLines.at(0)));
+    QVERIFY2(stepLines.at(1).contains(QLatin1String("Барановичи")), qPrintable(stepLines.at(1)));
+    QVERIFY2(stepLines.at(3).contains(QLatin1String("Калининград")), qPrintable(stepLines.at(3)));
+    QVERIFY(s.preferencesText().contains(QLatin1String("id=1")));
+}
+
+// The menu's "Убрать рекламу": saved, reloaded, the next picture without its strip and the mask
+// from the top; the entry is gone from the next menu.
+void TestEndToEnd::removeAdsFromMenu()
+{
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    QVERIFY(startShowing(s));
+    QPoint at;
+    QImage picture;
+    const QImage first = waitForPicture(s, &at, &picture);
+    QVERIFY(countColour(first, kBand.translated(at), kStrip) > 0);
+
+    runMenuEntry(s, 0, 10);
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("_savePreferences(): Калининград (РФ), 339, 241, true, []")).isEmpty());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> verticalAmendment = 0.0")).isEmpty());
+    const QImage grab = waitForPicture(s, &at, &picture);
+    QVERIFY(!grab.isNull());
+    QCOMPARE(picture.height(), 660 - kStripRows);
+    QCOMPARE(countColour(grab, QRect(grab.width() / 4, 0, grab.width() * 3 / 4, grab.height()), kStrip), 0);
+    QVERIFY(s.preferencesText().contains(QLatin1String("adv=true")));
+    // The red removal button (top right, below the star's old place) is gone.
+    const QSize w = s.window().size();
+    QCOMPARE(countColour(grab, QRect(w.width() - 56, w.height() / 18 + 20, 56, 56), kRed, 30), 0);
+}
+
+// About -> a tap on the e-mail link where no program opens addresses: the failure is reported
+// on the console, the dialog stays and the app goes on.
+void TestEndToEnd::aboutLinkWithoutBrowser()
+{
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    QVERIFY(s.startStandin());
+    // No opener anywhere on the search path, and no browser named in the environment.
+    const QString emptyBin = s.configDir() + QStringLiteral("/emptybin");
+    QVERIFY(QDir().mkpath(emptyBin));
+    QVERIFY(s.startApp({}, { { QStringLiteral("PATH"), emptyBin }, { QStringLiteral("BROWSER"), QString() } }));
+    QVERIFY(s.waitForWindow());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: ")).isEmpty());
+    QVERIFY(!waitForPicture(s).isNull());
+
+    runMenuEntry(s, 9, 10); // " О программе"
+    const QRect dialog = waitForOutlinedDialog(s);
+    QVERIFY2(!dialog.isEmpty(), "About did not open");
+    // The links are the blue, underlined lines below the QR code; the first is the e-mail one.
+    QList<QPair<int, int>> runs;
+    QVERIFY(waitUntil([&] {
+        const QImage g = s.grabWindow();
+        runs = inkRuns(g, QRect(dialog.left() + 24, dialog.top() + 300, dialog.width() - 48, dialog.height() - 300),
+                       [](QRgb c) { return near(c, kBlue, 40); });
+        return runs.size() >= 3;
+    }, 10000));
+    const QImage g = s.grabWindow();
+    const auto link = runs.first();
+    int linkX = -1;
+    for (int x = dialog.left() + 24; x < dialog.right() - 24 && linkX < 0; ++x)
+        for (int y = link.first; y <= link.second && linkX < 0; ++y)
+            if (near(g.pixel(x, y), kBlue, 40))
+                linkX = x;
+    QVERIFY(linkX > 0);
+    s.clickAt(QPoint(linkX + 20, (link.first + link.second) / 2));
+
+    QVERIFY(waitUntil([&] {
+        for (const QString &m : s.app().messages())
+            if (m.contains(QLatin1String("Could not launch mailto:"))
+                || m.startsWith(QLatin1String("[Quick Text] Error launching URL: ")))
+                return true;
+        return false;
+    }, 15000));
+    // Still alive, About still open, and the app still answers: Escape closes the dialog.
+    QVERIFY(s.app().running());
+    QCOMPARE(waitForOutlinedDialog(s), dialog);
+    m_x.key(QStringLiteral("Escape"));
+    QVERIFY(waitUntil([&] { return near(s.grabWindow().pixel(s.window().width() / 4 + 2, s.window().height() / 2), kBlue, 10); },
+                      10000));
+    QVERIFY(s.app().running());
+}
+
+// " Показать легенду" opens the legend over a dimmed window; a tap on it closes it.
+void TestEndToEnd::legendOpensAndCloses()
+{
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    QVERIFY(startShowing(s));
+    const QSize w = s.window().size();
+    const QPoint probe(w.width() / 4 + 2, w.height() / 2); // blue background beside the picture
+    QVERIFY(near(s.grabWindow().pixel(probe), kBlue, 10));
+
+    runMenuEntry(s, 3, 10);
+    // Open: the window is dimmed and the legend's cream box with its black outline is centred.
+    int outline = -1;
+    QVERIFY(waitUntil([&] {
+        const QImage g = s.grabWindow();
+        if (near(g.pixel(probe), kBlue, 10))
+            return false;
+        outline = -1;
+        for (int x = w.width() / 2; x > 0 && outline < 0; --x)
+            if (g.pixel(x, w.height() / 2) == 0xFF000000 && near(g.pixel(x + 1, w.height() / 2), 0xFFFDF9EE, 60))
+                outline = x;
+        return outline > 0;
+    }, 10000));
+
+    s.clickAt(QPoint(w.width() / 2, w.height() / 2));
+    QVERIFY(waitUntil([&] { return near(s.grabWindow().pixel(probe), kBlue, 10); }, 10000));
+    QVERIFY(s.app().running());
+}
+
+// " Обновить прогноз" loads the forecast again: a new page request and a new picture.
+void TestEndToEnd::refreshEntryReloads()
+{
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    QVERIFY(startShowing(s));
+    const int pages = s.requestCount(kPagePath);
+    const int pictures = s.requestCount(kPicturePath);
+    QCOMPARE(pages, 1);
+
+    runMenuEntry(s, 4, 10);
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> getPage(mainpage):  "), 2).isEmpty());
+    QVERIFY(waitUntil([&] { return s.requestCount(kPagePath) == pages + 1 && s.requestCount(kPicturePath) == pictures + 1; },
+                      15000));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: "), 2).isEmpty());
+    QVERIFY(!waitForPicture(s).isNull());
+}
+
+// Losing the focus to another window and getting it back within a minute of the last load
+// leaves the forecast alone: no new page request.
+void TestEndToEnd::focusWithinAMinuteKeepsForecast()
+{
+    QVERIFY(m_x.start());
+    QVERIFY2(m_x.startWindowManager(), "openbox did not start");
+    Session s(m_x);
+    QVERIFY(startShowing(s));
+    const QList<qulonglong> appWindows = m_x.windowsOf(s.app().pid());
+    QVERIFY(!appWindows.isEmpty());
+    QVERIFY(waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000));
+    const int pages = s.requestCount(kPagePath);
+
+    // Another client's window takes the focus, then the app's window gets it back.
+    LineProcess other;
+    QVERIFY(other.start(QStringLiteral("xmessage"), { QStringLiteral("-geometry"), QStringLiteral("+1000+800"),
+                                                      QStringLiteral("another window") },
+                        m_x.environment()));
+    QList<qulonglong> otherWindows;
+    QVERIFY(waitUntil([&] { otherWindows = m_x.windowsOf(other.pid()); return !otherWindows.isEmpty(); }, 10000));
+    m_x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(otherWindows.first()) });
+    QVERIFY(waitUntil([&] { return otherWindows.contains(m_x.activeWindow()); }, 10000));
+    m_x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(appWindows.first()) });
+    QVERIFY(waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000));
+
+    // Let the app take in both changes (a round trip through its event loop: a grab shows the
+    // window as before), then check that nothing was requested.
+    QVERIFY(!waitForPicture(s).isNull());
+    QTest::qWait(1500);
+    QCOMPARE(s.requestCount(kPagePath), pages);
+    QCOMPARE(s.app().countMessages(QStringLiteral("-> getPage(mainpage):  ")), 1);
+    QVERIFY(s.app().running());
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"

@@ -27,10 +27,15 @@ status=0
 for t in "${targets[@]}"; do
     mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
     echo "== fuzz_$t: ${seconds}s"
+    extra=()
+    # QSettings keeps a process-wide cache of the files it has parsed, so every input of the
+    # preference target looks like a leak to libFuzzer's per-input check, which then stops the
+    # world for LeakSanitizer on every run (80 runs/s). Memory errors are still caught by ASan.
+    [ "$t" = preferences ] && extra=(-detect_leaks=0)
     # -close_fd_mask=3: the handlers' log lines are dropped; libFuzzer and the sanitizers keep
     # reporting on a copy of standard error.
     if ! "$build/bin/fuzz_$t" -max_total_time="$seconds" -runs="${METEOGRAM_FUZZ_RUNS:--1}" -print_final_stats=1 -close_fd_mask=3 \
-            -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
+            -max_len=4096 -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \
             -artifact_prefix="$build/artifacts/$t/" "$build/corpus/$t" "$here/corpus/$t" \
             2>"$build/fuzz_$t.log"; then
         status=1

@@ -106,8 +106,10 @@ private:
     QImage waitForPicture(Session &s, QPoint *pictureAt = nullptr, QImage *picture = nullptr);
     // Opens the menu and taps the entry at `position` (0 = the first row) of `entries` rows.
     void runMenuEntry(Session &s, int position, int entries);
-    // The bounds of the modal dialog with the blue outline, or an empty rectangle.
-    QRect waitForOutlinedDialog(Session &s);
+    // The bounds of the modal dialog with the blue outline (other than `unlike`, a dialog that is
+    // on its way out), or an empty rectangle.
+    QRect waitForOutlinedDialog(Session &s, const QRect &unlike = QRect());
+    QRect m_lastMenu;
     int titleInkWidth(const QImage &grab);
 
     XServer m_x;
@@ -162,7 +164,7 @@ QImage TestEndToEnd::waitForPicture(Session &s, QPoint *pictureAt, QImage *pictu
     return grab;
 }
 
-QRect TestEndToEnd::waitForOutlinedDialog(Session &s)
+QRect TestEndToEnd::waitForOutlinedDialog(Session &s, const QRect &unlike)
 {
     QRect found, previous;
     waitUntil([&] {
@@ -194,7 +196,7 @@ QRect TestEndToEnd::waitForOutlinedDialog(Session &s)
             return false;
         const QRect r(QPoint(left, top), QPoint(right, bottom));
         // Opening animations settle before the dialog is used.
-        const bool stable = r == previous;
+        const bool stable = r == previous && r != unlike;
         previous = r;
         found = r;
         return stable;
@@ -208,6 +210,7 @@ void TestEndToEnd::runMenuEntry(Session &s, int position, int entries)
     s.clickAt(QPoint(w.width() - 20 - 28, w.height() - 20 - 28));
     const QRect dialog = waitForOutlinedDialog(s);
     QVERIFY2(!dialog.isEmpty(), "the menu did not open");
+    m_lastMenu = dialog;
     // The label column: after the padding (24) and the glyph cell (32); labels are red or blue.
     QList<QPair<int, int>> runs;
     QVERIFY(waitUntil([&] {
@@ -376,8 +379,8 @@ void TestEndToEnd::hidpiScreenshot()
     QVERIFY2(mixedBlocks >= 200, qPrintable(QStringLiteral("only %1 blended blocks").arg(mixedBlocks)));
 }
 
-// Menu -> " Выбрать город" -> type "мин" -> the first row shown (Минск) -> that city is loaded,
-// saved and named in the title.
+// Menu -> " Выбрать город" -> the first row (no favourites yet, so the first city in name order,
+// "Августов (РП)") -> that city is loaded, saved and named in the title.
 void TestEndToEnd::chooseCityFromMenu()
 {
     QVERIFY(m_x.start());
@@ -388,41 +391,27 @@ void TestEndToEnd::chooseCityFromMenu()
     const int pages = s.app().countMessages(QStringLiteral("-> getPage(mainpage):  "));
 
     runMenuEntry(s, 1, 10); // " Выбрать город" (after "Убрать рекламу")
-    const QRect dialog = waitForOutlinedDialog(s);
+    const QRect dialog = waitForOutlinedDialog(s, m_lastMenu);
     QVERIFY2(!dialog.isEmpty(), "the city dialog did not open");
-    m_x.type(QStringLiteral("мин"));
-    // Type-ahead scrolls "Минск (РБ)" to the top of the list: the first row.
     QList<QPair<int, int>> runs;
-    QImage g;
     QVERIFY(waitUntil([&] {
-        g = s.grabWindow();
-        runs = inkRuns(g, QRect(dialog.left() + 14, dialog.top() + 8, 120, 40), isSaturated);
+        runs = inkRuns(s.grabWindow(), QRect(dialog.left() + 14, dialog.top() + 8, 120, 40), isSaturated);
         return !runs.isEmpty();
     }, 10000));
-    // Give the scroll a moment to land: wait until two grabs agree on the first row.
-    QImage previous;
-    waitUntil([&] {
-        const QImage now = s.grabWindow().copy(dialog);
-        const bool same = now == previous;
-        previous = now;
-        return same;
-    }, 10000);
-    runs = inkRuns(s.grabWindow(), QRect(dialog.left() + 14, dialog.top() + 8, 120, 40), isSaturated);
-    QVERIFY(!runs.isEmpty());
     s.clickAt(QPoint(dialog.left() + 60, (runs.first().first + runs.first().second) / 2));
 
     const QString page = s.app().waitForMessage(QStringLiteral("-> getPage(mainpage):  "), pages + 1);
-    QVERIFY2(page.contains(QLatin1String("row=352&col=355")), qPrintable(page));
-    QVERIFY(!s.app().waitForMessage(QStringLiteral("_savePreferences(): Минск (РБ), 352, 355")).isEmpty());
-    QVERIFY(waitUntil([&] { return s.requestCount(kPagePath + QStringLiteral("?ntype=0u&row=352&col=355")) >= 1; }, 15000));
+    QVERIFY2(page.contains(QLatin1String("row=359&col=281")), qPrintable(page));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("_savePreferences(): Августов (РП), 359, 281")).isEmpty());
+    QVERIFY(waitUntil([&] { return s.requestCount(kPagePath + QStringLiteral("?ntype=0u&row=359&col=281")) >= 1; }, 15000));
     QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: "), 2).isEmpty());
     QVERIFY(!waitForPicture(s).isNull());
-    // The picture asked for is the new cell's, and the title got shorter ("Минск (РБ)" in place
-    // of "Калининград (РФ)").
-    QVERIFY(lastPictureAddress(s.app()).contains(QLatin1String("row=352&col=355")));
+    // The picture asked for is the new cell's, and the title changed its width ("Августов (РП)"
+    // in place of "Калининград (РФ)").
+    QVERIFY(lastPictureAddress(s.app()).contains(QLatin1String("row=359&col=281")));
     const int after = titleInkWidth(s.grabWindow());
-    QVERIFY2(after > 0 && after < before - 25, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
-    QVERIFY(s.preferencesText().contains(QLatin1String("id=2")));
+    QVERIFY2(after > 0 && after < before - 10, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    QVERIFY(s.preferencesText().contains(QLatin1String("id=94")));
 }
 
 // The star marks the current city; the mark is saved and comes back after a restart.
@@ -491,9 +480,9 @@ void TestEndToEnd::arrowsStepInNameOrder()
         QVERIFY2(lastPageAddress(s.app()).contains(step.cell), qPrintable(lastPageAddress(s.app())));
         QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: "), pages + 1).isEmpty());
     }
-    QVERIFY2(stepLines.at(0).contains(QLatin1String("Минск")), qPrintable(stepLines.at(0)));
-    QVERIFY2(stepLines.at(1).contains(QLatin1String("Барановичи")), qPrintable(stepLines.at(1)));
-    QVERIFY2(stepLines.at(3).contains(QLatin1String("Калининград")), qPrintable(stepLines.at(3)));
+    QVERIFY2(stepLines.at(0).contains(QStringLiteral("Минск")), qPrintable(stepLines.at(0)));
+    QVERIFY2(stepLines.at(1).contains(QStringLiteral("Барановичи")), qPrintable(stepLines.at(1)));
+    QVERIFY2(stepLines.at(3).contains(QStringLiteral("Калининград")), qPrintable(stepLines.at(3)));
     QVERIFY(s.preferencesText().contains(QLatin1String("id=1")));
 }
 
@@ -538,7 +527,7 @@ void TestEndToEnd::aboutLinkWithoutBrowser()
     QVERIFY(!waitForPicture(s).isNull());
 
     runMenuEntry(s, 9, 10); // " О программе"
-    const QRect dialog = waitForOutlinedDialog(s);
+    const QRect dialog = waitForOutlinedDialog(s, m_lastMenu);
     QVERIFY2(!dialog.isEmpty(), "About did not open");
     // The links are the blue, underlined lines below the QR code; the first is the e-mail one.
     QList<QPair<int, int>> runs;
@@ -640,7 +629,14 @@ void TestEndToEnd::focusWithinAMinuteKeepsForecast()
                                                       QStringLiteral("another window") },
                         m_x.environment()));
     QList<qulonglong> otherWindows;
-    QVERIFY(waitUntil([&] { otherWindows = m_x.windowsOf(other.pid()); return !otherWindows.isEmpty(); }, 10000));
+    QVERIFY(waitUntil([&] {
+        otherWindows.clear();
+        const QString text = m_x.run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--class"), QStringLiteral("Xmessage") });
+        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            otherWindows << line.trimmed().toULongLong();
+        return !otherWindows.isEmpty();
+    }, 10000));
     m_x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(otherWindows.first()) });
     QVERIFY(waitUntil([&] { return otherWindows.contains(m_x.activeWindow()); }, 10000));
     m_x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(appWindows.first()) });

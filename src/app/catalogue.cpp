@@ -1,6 +1,7 @@
 #include "app/catalogue.h"
 
 #include "app/appstate.h"
+#include "app/jsonint.h"
 #include "app/logging.h"
 
 #include <QJsonArray>
@@ -47,13 +48,12 @@ void handleCatalogueText(AppState &state, const QByteArray &text)
         if (!row.isString() || !col.isString() || row.toString() != state.cityRow()
             || col.toString() != state.cityCol())
             continue;
-        const QJsonValue id = record.value(QLatin1String("id"));
-        const double number = id.toDouble();
-        if (!id.isDouble() || number != double(qint64(number)) || number < INT_MIN || number > INT_MAX) {
+        const auto id = jsonInt(record.value(QLatin1String("id")));
+        if (!id) {
             reportError(QStringLiteral("city record with a matching cell has an id that is not an integer"));
             return;
         }
-        state.setCityId(int(number));
-        debugPrintEx(QStringLiteral("-> New ID is ") + QString::number(int(number)));
+        state.setCityId(*id);
+        debugPrintEx(QStringLiteral("-> New ID is ") + QString::number(*id));
     }
 }

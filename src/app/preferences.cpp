@@ -1,6 +1,7 @@
 #include "app/preferences.h"
 
 #include "app/appstate.h"
+#include "app/jsonint.h"
 #include "app/logging.h"
 
 #include <QFile>
@@ -73,10 +74,10 @@ std::optional<QList<int>> decodeFavorites(const QString &text)
         return std::nullopt;
     QList<int> ids;
     for (const QJsonValue &v : doc.array()) {
-        const double d = v.toDouble();
-        if (!v.isDouble() || d != double(qint64(d)) || d < INT_MIN || d > INT_MAX)
+        const auto id = jsonInt(v);
+        if (!id)
             return std::nullopt;
-        ids << int(d);
+        ids << *id;
     }
     return ids;
 }

@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("matching id not an integer")
             << 0 << QByteArray(R"({"cities":[{"id":"7","name":"a","row":"339","col":"241"}]})") << 0
             << QStringList{warn, "ERROR: city record with a matching cell has an id that is not an integer"};
+        QTest::newRow("matching id far out of range")
+            << 0 << QByteArray(R"({"cities":[{"id":1e30,"name":"a","row":"339","col":"241"}]})") << 0
+            << QStringList{warn, "ERROR: city record with a matching cell has an id that is not an integer"};
         QTest::newRow("matching id fractional")
             << 0 << QByteArray(R"({"cities":[{"id":7.5,"name":"a","row":"339","col":"241"}]})") << 0
             << QStringList{warn, "ERROR: city record with a matching cell has an id that is not an integer"};

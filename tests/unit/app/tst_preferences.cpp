@@ -150,6 +150,9 @@ private slots:
             << QList<int>{};
         QTest::newRow("favorites with a fraction")
             << QByteArray("[General]\nfavorites=\"[1.5]\"\n") << QStringList{"favorites"} << 1 << false << QList<int>{};
+        QTest::newRow("favorites out of int range")
+            << QByteArray("[General]\nfavorites=\"[1e30, 2147483648]\"\n") << QStringList{"favorites"} << 1 << false
+            << QList<int>{};
         QTest::newRow("unquoted favourites list is still read")
             << QByteArray("[General]\nfavorites=[3,1,7]\n") << QStringList{} << 1 << false << QList<int>{3, 1, 7};
         QTest::newRow("city given as a list")

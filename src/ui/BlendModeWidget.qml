@@ -9,12 +9,13 @@ Item {
 
     required property string maskAsset
     required property url pictureSource
+    required property size pictureSize
     required property real verticalAmendment
 
     readonly property bool ready: mask.status === Image.Ready
     readonly property rect maskRect: BlendMode.maskRect(width, height, verticalAmendment)
-    readonly property rect pictureRect: BlendMode.pictureRectIn(width, height, picture.implicitWidth,
-                                                                picture.implicitHeight)
+    readonly property rect pictureRect: BlendMode.pictureRectIn(width, height, pictureSize.width,
+                                                                pictureSize.height)
 
     readonly property bool shown: ready && picture.status === Image.Ready
     onShownChanged: if (shown) MyHomePageState.notifyPictureShown()

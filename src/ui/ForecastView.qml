@@ -70,6 +70,7 @@ Item {
                     anchors.fill: parent
                     maskAsset: MyHomePageState.maskAsset
                     pictureSource: MyHomePageState.forecastImage
+                    pictureSize: MyHomePageState.forecastImageSize
                     verticalAmendment: MyHomePageState.verticalAmendment
                 }
             }

@@ -174,6 +174,7 @@ void MyHomePageState::showLoadResult(ForecastLoad *load)
         m_maskAsset = ForecastView::maskAsset(m_state.imageWidth());
         debugPrintEx(QStringLiteral("-> Mask: ") + m_maskAsset);
         m_forecastImage = load->imageSource();
+        m_forecastImageSize = QSize(m_forecastPicture.width(), m_forecastPicture.height());
         m_content = PictureView;
     } else {
         // A picture that came before the configuration waits for the next build.

@@ -53,6 +53,7 @@ class MyHomePageState : public QObject
     Q_PROPERTY(QString version READ version NOTIFY packageInfoChanged)
     Q_PROPERTY(Content forecastContent READ forecastContent NOTIFY forecastContentChanged)
     Q_PROPERTY(QUrl forecastImage READ forecastImage NOTIFY forecastContentChanged)
+    Q_PROPERTY(QSize forecastImageSize READ forecastImageSize NOTIFY forecastContentChanged)
     Q_PROPERTY(double verticalAmendment READ verticalAmendment NOTIFY forecastContentChanged)
     Q_PROPERTY(QString maskAsset READ maskAsset NOTIFY forecastContentChanged)
 
@@ -83,6 +84,9 @@ public:
     QString version() const { return m_packageInfo.version; }
     Content forecastContent() const { return m_content; }
     QUrl forecastImage() const { return m_forecastImage; }
+    // The shown picture's size in pixels (the image provider's images report a size divided by
+    // the screen's device pixel ratio, so the view lays the picture out by this one).
+    QSize forecastImageSize() const { return m_forecastImageSize; }
     double verticalAmendment() const { return m_verticalAmendment; }
     QString maskAsset() const { return m_maskAsset; }
     const PackageInfo &packageInfo() const { return m_packageInfo; }
@@ -162,6 +166,7 @@ private:
     Content m_content = WaitingView;
     bool m_carriesError = false;
     QUrl m_forecastImage;
+    QSize m_forecastImageSize;
     double m_verticalAmendment = 0.0;
     QString m_maskAsset;
 };

@@ -47,7 +47,7 @@ Item {
         anchors.centerIn: parent
         name: "error_outline"
         size: 60
-        color: "red"
+        color: Theme.red
     }
 
     // A new viewer (and zoom) for every picture shown.

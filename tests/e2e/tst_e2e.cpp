@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTest>
 
 using namespace e2e;
@@ -18,6 +19,7 @@ constexpr QRgb kStrip = 0xFFFF8C00; // the stand-in's advertising band
 constexpr QRgb kBlue = 0xFF2196F3; // the screen's background and the dialogs' outline
 constexpr QRgb kRed = 0xFFF44336; // the marked star
 constexpr QRgb kTitleBackground = 0xFFFEF9EE;
+constexpr QRgb kCream = 0xFFFDF9EE; // the legend dialog's background
 constexpr int kStripRows = 120;
 const QRect kBand(260, 52, 131, 17); // x 260..390, y 52..68 of the picture: always orange
 
@@ -109,8 +111,11 @@ private:
     // The bounds of the modal dialog with the blue outline (other than `unlike`, a dialog that is
     // on its way out), or an empty rectangle.
     QRect waitForOutlinedDialog(Session &s, const QRect &unlike = QRect());
-    QRect m_lastMenu;
     int titleInkWidth(const QImage &grab);
+    // A grab of the window once it has stopped changing (two grabs in a row alike) and `ready`
+    // holds for it; a null image when that did not happen in time. Dialogs fade and scale in
+    // and out, so a dialog is only looked at once the screen is still.
+    QImage settledGrab(Session &s, const std::function<bool(const QImage &)> &ready, int timeoutMs = 10000);
 
     XServer m_x;
 
@@ -204,13 +209,30 @@ QRect TestEndToEnd::waitForOutlinedDialog(Session &s, const QRect &unlike)
     return found == previous ? found : QRect();
 }
 
+QImage TestEndToEnd::settledGrab(Session &s, const std::function<bool(const QImage &)> &ready, int timeoutMs)
+{
+    QImage previous, result;
+    waitUntil([&] {
+        const QImage g = s.grabWindow();
+        const bool still = !g.isNull() && g == previous;
+        previous = g;
+        if (still && ready(g)) {
+            result = g;
+            return true;
+        }
+        return false;
+    }, timeoutMs);
+    if (result.isNull() && qEnvironmentVariableIsSet("E2E_DUMP") && !previous.isNull())
+        previous.save(QStringLiteral("/tmp/e2e-unsettled-%1.png").arg(QString::fromLatin1(QTest::currentTestFunction())));
+    return result;
+}
+
 void TestEndToEnd::runMenuEntry(Session &s, int position, int entries)
 {
     const QSize w = s.window().size();
     s.clickAt(QPoint(w.width() - 20 - 28, w.height() - 20 - 28));
     const QRect dialog = waitForOutlinedDialog(s);
     QVERIFY2(!dialog.isEmpty(), "the menu did not open");
-    m_lastMenu = dialog;
     // The label column: after the padding (24) and the glyph cell (32); labels are red or blue.
     QList<QPair<int, int>> runs;
     QVERIFY(waitUntil([&] {
@@ -391,14 +413,20 @@ void TestEndToEnd::chooseCityFromMenu()
     const int pages = s.app().countMessages(QStringLiteral("-> getPage(mainpage):  "));
 
     runMenuEntry(s, 1, 10); // " Выбрать город" (after "Убрать рекламу")
-    const QRect dialog = waitForOutlinedDialog(s, m_lastMenu);
-    QVERIFY2(!dialog.isEmpty(), "the city dialog did not open");
-    QList<QPair<int, int>> runs;
-    QVERIFY(waitUntil([&] {
-        runs = inkRuns(s.grabWindow(), QRect(dialog.left() + 14, dialog.top() + 8, 120, 40), isSaturated);
-        return !runs.isEmpty();
-    }, 10000));
-    s.clickAt(QPoint(dialog.left() + 60, (runs.first().first + runs.first().second) / 2));
+    // The list is far taller than the window, so the dialog takes the window's height less 24,
+    // centred: its outline's top is 12 down, and its rows (250 x 30) start inside the padding
+    // (12) and the outline, centred horizontally with the narrow scroll bar to their right.
+    const QSize w = s.window().size();
+    const int firstRowTop = 12 + 12;
+    const QRect firstRowText(w.width() / 2 - 130, firstRowTop + 4, 110, 22);
+    const QImage open = settledGrab(s, [&](const QImage &g) {
+        return near(g.pixel(w.width() / 2, 13), kBlue, 8) && near(g.pixel(w.width() / 2, w.height() - 13), kBlue, 8)
+            && !inkRuns(g, firstRowText, isSaturated).isEmpty()
+            && inkRuns(g, QRect(w.width() / 2 - 130, firstRowTop - 7, 110, 6), isSaturated).isEmpty();
+    });
+    QVERIFY2(!open.isNull(), "the city dialog did not open");
+    QCOMPARE(s.app().countMessages(QStringLiteral("-> getPage(mainpage):  ")), pages);
+    s.clickAt(QPoint(w.width() / 2 - 60, firstRowTop + 15));
 
     const QString page = s.app().waitForMessage(QStringLiteral("-> getPage(mainpage):  "), pages + 1);
     QVERIFY2(page.contains(QLatin1String("row=359&col=281")), qPrintable(page));
@@ -524,25 +552,55 @@ void TestEndToEnd::aboutLinkWithoutBrowser()
     QVERIFY(s.startApp({}, { { QStringLiteral("PATH"), emptyBin }, { QStringLiteral("BROWSER"), QString() } }));
     QVERIFY(s.waitForWindow());
     QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: ")).isEmpty());
-    QVERIFY(!waitForPicture(s).isNull());
-
+    QPoint pictureAt;
+    QImage picture;
+    QVERIFY(!waitForPicture(s, &pictureAt, &picture).isNull());
+    const QSize w = s.window().size();
+    // The blue background right of the picture: dimmed while a dialog is open.
+    const QPoint probe(pictureAt.x() + picture.width() + 15, w.height() / 2);
+    QVERIFY(near(s.grabWindow().pixel(probe), kBlue, 10));
     runMenuEntry(s, 9, 10); // " О программе"
-    const QRect dialog = waitForOutlinedDialog(s, m_lastMenu);
-    QVERIFY2(!dialog.isEmpty(), "About did not open");
-    // The links are the blue, underlined lines below the QR code; the first is the e-mail one.
+    // The dialog's blue outline, found from its sides inwards along the middle row and from its
+    // top and bottom along the middle column; the links are the only bluish text inside it.
+    const auto isLinkInk = [](QRgb c) { return qBlue(c) - qRed(c) > 80 && qBlue(c) > 150; };
+    QRect dialog;
     QList<QPair<int, int>> runs;
-    QVERIFY(waitUntil([&] {
-        const QImage g = s.grabWindow();
-        runs = inkRuns(g, QRect(dialog.left() + 24, dialog.top() + 300, dialog.width() - 48, dialog.height() - 300),
-                       [](QRgb c) { return near(c, kBlue, 40); });
-        return runs.size() >= 3;
-    }, 10000));
-    const QImage g = s.grabWindow();
+    const auto aboutShown = [&](const QImage &g) {
+        const int y = w.height() / 2, x = w.width() / 2;
+        if (near(g.pixel(probe), kBlue, 10))
+            return false;
+        int left = -1, right = -1, top = -1, bottom = -1;
+        for (int xx = 0; xx < x && left < 0; ++xx)
+            if (near(g.pixel(xx, y), kBlue, 8))
+                left = xx;
+        for (int xx = w.width() - 1; xx > x && right < 0; --xx)
+            if (near(g.pixel(xx, y), kBlue, 8))
+                right = xx;
+        for (int yy = 0; yy < y && top < 0; ++yy)
+            if (near(g.pixel(x, yy), kBlue, 8))
+                top = yy;
+        for (int yy = w.height() - 1; yy > y && bottom < 0; --yy)
+            if (near(g.pixel(x, yy), kBlue, 8))
+                bottom = yy;
+        if (left < 0 || right < 0 || top < 0 || bottom < 0)
+            return false;
+        dialog = QRect(QPoint(left, top), QPoint(right, bottom));
+        // Below the QR code (20 + 256 + 20 under the top padding).
+        runs = inkRuns(g, QRect(left + 10, top + 320, dialog.width() - 20, dialog.height() - 330), isLinkInk);
+        return runs.size() == 3;
+    };
+    const QImage g = settledGrab(s, aboutShown);
+    if (g.isNull() && qEnvironmentVariableIsSet("E2E_DUMP"))
+        s.grabWindow().save(QStringLiteral("/tmp/e2e-about.png"));
+    QVERIFY2(!g.isNull(), "About did not open");
+    QVERIFY2(dialog.width() < w.width() - 100 && dialog.height() < w.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+    // The first link is the e-mail address: tap it a little inside its first letters.
     const auto link = runs.first();
     int linkX = -1;
-    for (int x = dialog.left() + 24; x < dialog.right() - 24 && linkX < 0; ++x)
+    for (int x = dialog.left() + 10; x < dialog.right() - 10 && linkX < 0; ++x)
         for (int y = link.first; y <= link.second && linkX < 0; ++y)
-            if (near(g.pixel(x, y), kBlue, 40))
+            if (isLinkInk(g.pixel(x, y)))
                 linkX = x;
     QVERIFY(linkX > 0);
     s.clickAt(QPoint(linkX + 20, (link.first + link.second) / 2));
@@ -556,39 +614,104 @@ void TestEndToEnd::aboutLinkWithoutBrowser()
     }, 15000));
     // Still alive, About still open, and the app still answers: Escape closes the dialog.
     QVERIFY(s.app().running());
-    QCOMPARE(waitForOutlinedDialog(s), dialog);
+    const QRect before = dialog;
+    QVERIFY(!settledGrab(s, aboutShown).isNull());
+    QCOMPARE(dialog, before);
     m_x.key(QStringLiteral("Escape"));
-    QVERIFY(waitUntil([&] { return near(s.grabWindow().pixel(s.window().width() / 4 + 2, s.window().height() / 2), kBlue, 10); },
-                      10000));
+    QVERIFY(!settledGrab(s, [&](const QImage &g) { return near(g.pixel(probe), kBlue, 10); }).isNull());
     QVERIFY(s.app().running());
 }
 
-// " Показать легенду" opens the legend over a dimmed window; a tap on it closes it.
+// " Показать легенду" opens the legend over a dimmed window, the legend picture at its own size
+// in a cream box with a black outline, centred; a tap on it closes it.
 void TestEndToEnd::legendOpensAndCloses()
 {
     QVERIFY(m_x.start());
     Session s(m_x);
     QVERIFY(startShowing(s));
+    QPoint pictureAt;
+    QImage picture;
+    QVERIFY(!waitForPicture(s, &pictureAt, &picture).isNull());
     const QSize w = s.window().size();
-    const QPoint probe(w.width() / 4 + 2, w.height() / 2); // blue background beside the picture
+    // The blue background right of the picture, clear of the mask's tabs and the buttons.
+    const QPoint probe(pictureAt.x() + picture.width() + 15, w.height() / 2);
     QVERIFY(near(s.grabWindow().pixel(probe), kBlue, 10));
 
+    // The legend as the dialog draws it: the picture over the cream background, fitted into the
+    // box inside the black outline (full width, its proportions kept).
+    QImage legend(sourceDir() + QStringLiteral("/assets/images/leg_um_ru_cbase_256.png"));
+    QVERIFY(!legend.isNull());
+    QImage onCream(legend.size(), QImage::Format_RGB32);
+    onCream.fill(kCream);
+    {
+        QPainter p(&onCream);
+        p.drawImage(0, 0, legend);
+    }
+    const auto isBlack = [](QRgb c) { return near(c, 0xFF000000, 30); };
+    const auto isCream = [](QRgb c) { return near(c, kCream, 10); };
+    // The outline: black with cream just inside, found from outside the box inwards.
+    const auto outline = [&](const QImage &g) {
+        const int y = w.height() / 2;
+        int left = -1, right = -1, top = -1, bottom = -1;
+        for (int x = w.width() / 2 - 200; x < w.width() / 2 && left < 0; ++x)
+            if (isBlack(g.pixel(x, y)) && isCream(g.pixel(x + 1, y)) && isCream(g.pixel(x + 2, y)))
+                left = x;
+        for (int x = w.width() / 2 + 200; x > w.width() / 2 && right < 0; --x)
+            if (isBlack(g.pixel(x, y)) && isCream(g.pixel(x - 1, y)) && isCream(g.pixel(x - 2, y)))
+                right = x;
+        if (left < 0 || right < 0)
+            return QRect();
+        const int x = left + 2;
+        for (int yy = 0; yy < y && top < 0; ++yy)
+            if (isBlack(g.pixel(x, yy)) && isCream(g.pixel(x, yy + 1)))
+                top = yy;
+        for (int yy = w.height() - 1; yy > y && bottom < 0; --yy)
+            if (isBlack(g.pixel(x, yy)) && isCream(g.pixel(x, yy - 1)))
+                bottom = yy;
+        return top < 0 || bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    // The share of sample points of the fitted legend that agree with the grab inside `box`, at
+    // the best vertical place.
+    const auto legendAgreement = [&](const QImage &g, const QRect &box) {
+        const QRect inside = box.adjusted(1, 1, -1, -1);
+        const QImage fitted = onCream.scaled(inside.width(), std::min(inside.height(), onCream.height()),
+                                             Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        double best = 0;
+        for (int oy = inside.top(); oy + fitted.height() <= inside.bottom() + 1; ++oy) {
+            int agree = 0, samples = 0;
+            for (int y = 2; y < fitted.height() - 2; y += 5)
+                for (int x = 2; x < fitted.width() - 2; x += 5, ++samples)
+                    agree += near(g.pixel(inside.left() + (inside.width() - fitted.width()) / 2 + x, oy + y),
+                                  fitted.pixel(x, y), 48) ? 1 : 0;
+            best = std::max(best, double(agree) / samples);
+        }
+        return best;
+    };
+
     runMenuEntry(s, 3, 10);
-    // Open: the window is dimmed and the legend's cream box with its black outline is centred.
-    int outline = -1;
-    QVERIFY(waitUntil([&] {
-        const QImage g = s.grabWindow();
+    QRect box;
+    const QImage open = settledGrab(s, [&](const QImage &g) {
         if (near(g.pixel(probe), kBlue, 10))
-            return false;
-        outline = -1;
-        for (int x = w.width() / 2; x > 0 && outline < 0; --x)
-            if (g.pixel(x, w.height() / 2) == 0xFF000000 && near(g.pixel(x + 1, w.height() / 2), 0xFFFDF9EE, 60))
-                outline = x;
-        return outline > 0;
-    }, 10000));
+            return false; // not dimmed
+        box = outline(g);
+        return !box.isEmpty();
+    });
+    if (open.isNull() && qEnvironmentVariableIsSet("E2E_DUMP"))
+        s.grabWindow().save(QStringLiteral("/tmp/e2e-legend.png"));
+    QVERIFY2(!open.isNull(), "the legend did not open");
+    // Centred, at least as wide as the picture fitted to the window's height, and showing it.
+    QVERIFY2(std::abs(box.center().x() - w.width() / 2) <= 1 && std::abs(box.center().y() - w.height() / 2) <= 1,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    QVERIFY(box.height() >= w.height() - 2 * 5 - 4 || box.width() >= legend.width());
+    QVERIFY(box.width() >= legend.width() * (w.height() - 12 - 40) / legend.height());
+    const double shown = legendAgreement(open, box);
+    qInfo("legend box %d,%d %dx%d; %.3f of the picture's samples agree", box.x(), box.y(), box.width(), box.height(), shown);
+    QVERIFY2(shown >= 0.9, qPrintable(QString::number(shown)));
 
     s.clickAt(QPoint(w.width() / 2, w.height() / 2));
-    QVERIFY(waitUntil([&] { return near(s.grabWindow().pixel(probe), kBlue, 10); }, 10000));
+    const QImage closed = settledGrab(s, [&](const QImage &g) { return near(g.pixel(probe), kBlue, 10); });
+    QVERIFY2(!closed.isNull(), "the legend did not close");
+    QVERIFY(outline(closed).isEmpty());
     QVERIFY(s.app().running());
 }
 

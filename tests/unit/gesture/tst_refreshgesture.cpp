@@ -55,12 +55,12 @@ void play(InteractionSource &source, const QString &script, const QPointingDevic
             bool anyTouching = false;
             bool allPressed = true;
             for (qsizetype i = 1; i < parts.size(); ++i) {
-                const QString &spec = parts.at(i);
-                const int colon = int(spec.indexOf(QLatin1Char(':')));
-                const int id = spec.mid(1, colon - 1).toInt();
-                const QPointF at = parsePoint(spec.mid(colon + 1));
+                const QString &entry = parts.at(i);
+                const int colon = int(entry.indexOf(QLatin1Char(':')));
+                const int id = entry.mid(1, colon - 1).toInt();
+                const QPointF at = parsePoint(entry.mid(colon + 1));
                 QEventPoint::State state = QEventPoint::State::Stationary;
-                switch (spec.at(0).toLatin1()) {
+                switch (entry.at(0).toLatin1()) {
                 case 'P': state = QEventPoint::State::Pressed; break;
                 case 'U': state = QEventPoint::State::Updated; break;
                 case 'R': state = QEventPoint::State::Released; break;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace e2e;
 
@@ -22,6 +24,11 @@ constexpr QRgb kTitleBackground = 0xFFFEF9EE;
 constexpr QRgb kCream = 0xFFFDF9EE; // the legend dialog's background
 constexpr int kStripRows = 120;
 const QRect kBand(260, 52, 131, 17); // x 260..390, y 52..68 of the picture: always orange
+// Qt Quick logs each time its window loses the focus; the app turns inactive at that moment
+// (Qt on X waits a moment after a focus-out before it believes it), so a test that switches
+// windows waits for this line before switching back.
+const QString kFocusLogging = QStringLiteral("qt.quick.focus.debug=true");
+const QString kDeactivated = QStringLiteral("qt.quick.focus: deactivated");
 
 // The part of the picture's address after "-> getImage(forecast):  ".
 QString lastPictureAddress(LineProcess &app)
@@ -103,7 +110,11 @@ class TestEndToEnd : public QObject
 private:
     // Starts the stand-in (and the display's window manager when asked) and the app with the
     // given preferences; returns once the masked picture is on screen.
-    bool startShowing(Session &s, const QMap<QString, QString> &prefs = {});
+    bool startShowing(Session &s, const QMap<QString, QString> &prefs = {}, const QMap<QString, QString> &env = {});
+    // With the window manager running and the app's window active: another client's window takes
+    // the focus, then the app's window gets it back once the app has seen itself lose it (the
+    // app must have been started with kFocusLogging).
+    bool focusAwayAndBack(Session &s);
     // Waits until a grab of the window shows the current picture (with or without its strip).
     QImage waitForPicture(Session &s, QPoint *pictureAt = nullptr, QImage *picture = nullptr);
     // Opens the menu and taps the entry at `position` (0 = the first row) of `entries` rows.
@@ -131,15 +142,16 @@ private slots:
     void legendOpensAndCloses();
     void refreshEntryReloads();
     void focusWithinAMinuteKeepsForecast();
+    void focusAfterAMinuteReloads();
 };
 
-bool TestEndToEnd::startShowing(Session &s, const QMap<QString, QString> &prefs)
+bool TestEndToEnd::startShowing(Session &s, const QMap<QString, QString> &prefs, const QMap<QString, QString> &env)
 {
     if (!s.startStandin())
         return false;
     if (!prefs.isEmpty())
         s.writePreferences(prefs);
-    if (!s.startApp() || !s.waitForWindow())
+    if (!s.startApp({}, env) || !s.waitForWindow())
         return false;
     return !s.app().waitForMessage(QStringLiteral("-> Mask: ")).isEmpty() && !waitForPicture(s).isNull();
 }
@@ -740,30 +752,10 @@ void TestEndToEnd::focusWithinAMinuteKeepsForecast()
     QVERIFY(m_x.start());
     QVERIFY2(m_x.startWindowManager(), "openbox did not start");
     Session s(m_x);
-    QVERIFY(startShowing(s));
-    const QList<qulonglong> appWindows = m_x.windowsOf(s.app().pid());
-    QVERIFY(!appWindows.isEmpty());
-    QVERIFY(waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000));
+    QVERIFY(startShowing(s, {}, { { QStringLiteral("QT_LOGGING_RULES"), kFocusLogging } }));
     const int pages = s.requestCount(kPagePath);
 
-    // Another client's window takes the focus, then the app's window gets it back.
-    LineProcess other;
-    QVERIFY(other.start(QStringLiteral("xmessage"), { QStringLiteral("-geometry"), QStringLiteral("+1000+800"),
-                                                      QStringLiteral("another window") },
-                        m_x.environment()));
-    QList<qulonglong> otherWindows;
-    QVERIFY(waitUntil([&] {
-        otherWindows.clear();
-        const QString text = m_x.run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                  QStringLiteral("--class"), QStringLiteral("Xmessage") });
-        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            otherWindows << line.trimmed().toULongLong();
-        return !otherWindows.isEmpty();
-    }, 10000));
-    m_x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(otherWindows.first()) });
-    QVERIFY(waitUntil([&] { return otherWindows.contains(m_x.activeWindow()); }, 10000));
-    m_x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(appWindows.first()) });
-    QVERIFY(waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000));
+    QVERIFY(focusAwayAndBack(s));
 
     // Let the app take in both changes (a round trip through its event loop: a grab shows the
     // window as before), then check that nothing was requested.
@@ -772,6 +764,86 @@ void TestEndToEnd::focusWithinAMinuteKeepsForecast()
     QCOMPARE(s.requestCount(kPagePath), pages);
     QCOMPARE(s.app().countMessages(QStringLiteral("-> getPage(mainpage):  ")), 1);
     QVERIFY(s.app().running());
+}
+
+// The same, but with the app's wall clock two minutes on after the first picture (libfaketime
+// reads the offset from a file on every call; the monotonic clock, which drives Qt's timers, is
+// left alone): getting the focus back reloads the forecast, once.
+void TestEndToEnd::focusAfterAMinuteReloads()
+{
+    const QString fakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    QVERIFY2(QFile::exists(fakeTime), "libfaketime is missing (Debian package faketime)");
+    QVERIFY(m_x.start());
+    QVERIFY2(m_x.startWindowManager(), "openbox did not start");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString offsetFile = dir.filePath(QStringLiteral("offset"));
+    const auto setOffset = [&](const QByteArray &offset) {
+        QFile f(offsetFile);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(offset + '\n') == offset.size() + 1;
+    };
+    QVERIFY(setOffset("+0"));
+    Session s(m_x);
+    QVERIFY(startShowing(s, {}, { { QStringLiteral("LD_PRELOAD"), fakeTime },
+                                  { QStringLiteral("FAKETIME_TIMESTAMP_FILE"), offsetFile },
+                                  { QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1") },
+                                  { QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1") },
+                                  { QStringLiteral("QT_LOGGING_RULES"), kFocusLogging } }));
+    const int pages = s.requestCount(kPagePath);
+    const int pictures = s.requestCount(kPicturePath);
+    QCOMPARE(pages, 1);
+    const QString firstPicture = lastPictureAddress(s.app());
+
+    QVERIFY(setOffset("+120s"));
+    QVERIFY(focusAwayAndBack(s));
+
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> getPage(mainpage):  "), 2).isEmpty());
+    QVERIFY(waitUntil([&] { return s.requestCount(kPagePath) == pages + 1 && s.requestCount(kPicturePath) == pictures + 1; },
+                      15000));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Mask: "), 2).isEmpty());
+    QVERIFY(!waitForPicture(s).isNull());
+    // The new picture's cache buster (seconds of the app's clock) is two minutes on.
+    const auto stamp = [](const QString &address) {
+        return QUrlQuery(QUrl(address)).queryItemValue(QStringLiteral("dummy")).toLongLong();
+    };
+    const qint64 first = stamp(firstPicture), second = stamp(lastPictureAddress(s.app()));
+    QVERIFY2(first > 0 && second - first >= 120, qPrintable(firstPicture + QLatin1Char(' ') + lastPictureAddress(s.app())));
+    // Nothing more follows: one reload for one return to the foreground.
+    QTest::qWait(1500);
+    QCOMPARE(s.requestCount(kPagePath), pages + 1);
+    QCOMPARE(s.app().countMessages(QStringLiteral("-> getPage(mainpage):  ")), 2);
+    QVERIFY(s.app().running());
+}
+
+bool TestEndToEnd::focusAwayAndBack(Session &s)
+{
+    const QList<qulonglong> appWindows = m_x.windowsOf(s.app().pid());
+    if (appWindows.isEmpty() || !waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000))
+        return false;
+    const int deactivations = s.app().countMessages(kDeactivated);
+    LineProcess other;
+    if (!other.start(QStringLiteral("xmessage"), { QStringLiteral("-geometry"), QStringLiteral("+1000+800"),
+                                                   QStringLiteral("another window") },
+                     m_x.environment()))
+        return false;
+    QList<qulonglong> otherWindows;
+    const bool shown = waitUntil([&] {
+        otherWindows.clear();
+        const QString text = m_x.run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--class"), QStringLiteral("Xmessage") });
+        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            otherWindows << line.trimmed().toULongLong();
+        return !otherWindows.isEmpty();
+    }, 10000);
+    if (!shown)
+        return false;
+    m_x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(otherWindows.first()) });
+    if (!waitUntil([&] { return otherWindows.contains(m_x.activeWindow()); }, 10000)
+        || !waitUntil([&] { return s.app().countMessages(kDeactivated) > deactivations; }, 10000))
+        return false;
+    QTest::qWait(1000);
+    m_x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(appWindows.first()) });
+    return waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000);
 }
 
 QTEST_MAIN(TestEndToEnd)

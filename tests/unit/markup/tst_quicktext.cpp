@@ -1,6 +1,7 @@
 // QuickText in a window: escaped rich text in the style of its place, wrapping, alignment, a fixed
 // pixel size, the hand cursor over links and a tap that opens the link target. Also checks
 // colorMap against Qt's own Material palette.
+#include "recordingopener.h"
 #include "app/openuri.h"
 #include "markup/colormap.h"
 #include "markup/parser.h"
@@ -21,19 +22,6 @@
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
 
 namespace {
-
-struct RecordingOpener
-{
-    QList<QUrl> asked;
-    RecordingOpener()
-    {
-        setUrlOpener([this](const QUrl &address) {
-            asked << address;
-            return false;
-        });
-    }
-    ~RecordingOpener() { setUrlOpener({}); }
-};
 
 } // namespace
 

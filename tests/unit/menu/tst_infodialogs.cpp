@@ -1,4 +1,5 @@
 // The texts of About and the gestures help, and what the About links open.
+#include "recordingopener.h"
 #include "app/openuri.h"
 #include "app/settings.h"
 #include "ui/infodialogs.h"
@@ -8,20 +9,6 @@
 #include <QTest>
 
 namespace {
-
-struct RecordingOpener
-{
-    QList<QUrl> asked;
-    bool answer = false;
-    RecordingOpener()
-    {
-        setUrlOpener([this](const QUrl &address) {
-            asked << address;
-            return answer;
-        });
-    }
-    ~RecordingOpener() { setUrlOpener({}); }
-};
 
 Settings testSettings()
 {

@@ -1,6 +1,7 @@
 // The main menu and the information dialogs in a window: the menu's table, title, outline and
 // "ОК"; entries that close the menu before their action runs; the legend's tap, pan and zoom;
 // About's text, links and scrolling; the gestures help's lines and gaps.
+#include "recordingopener.h"
 #include "app/appstate.h"
 #include "app/openuri.h"
 #include "app/settings.h"
@@ -45,20 +46,6 @@ QColor colorOf(QObject *object, const char *property)
 {
     return object->property(property).value<QColor>();
 }
-
-// Opens addresses into a list and answers no, as a machine without a browser would.
-struct RecordingOpener
-{
-    QList<QUrl> asked;
-    RecordingOpener()
-    {
-        setUrlOpener([this](const QUrl &address) {
-            asked << address;
-            return false;
-        });
-    }
-    ~RecordingOpener() { setUrlOpener({}); }
-};
 
 } // namespace
 

@@ -81,17 +81,32 @@ Item {
     Loader {
         id: forecastLoader
         objectName: "forecastView"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        // Under the age line while it shows, so the line never hides the drawing's header.
+        anchors.top: ageStrip.visible ? ageStrip.bottom : parent.top
         active: root.status === ForecastController.Shown
         sourceComponent: root.modelSource ? chartView : pictureView
     }
 
-    // A forecast from the cache says how old it is; when the fresh one could not be had, a small
-    // error badge, what failed and a retry sit beside the age.
+    // A forecast from the cache says how old it is, on a line of its own above the forecast; when
+    // the fresh one could not be had, a small error badge, what failed and a retry sit beside the age.
     Rectangle {
-        objectName: "ageBar"
+        id: ageStrip
         visible: root.status === ForecastController.Shown && ForecastController.fromCache
         anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: ageBar.height + 4
+        color: Theme.titleBackground
+    }
+    Rectangle {
+        id: ageBar
+        objectName: "ageBar"
+        visible: ageStrip.visible
+        anchors.top: ageStrip.top
+        anchors.topMargin: 2
         anchors.horizontalCenter: parent.horizontalCenter
         width: ageRow.implicitWidth + 24
         height: ageRow.implicitHeight + 8

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -203,6 +204,47 @@ private slots:
         QCOMPARE(m_state.cityId(), 2);
         QTest::keyClick(m_window, Qt::Key_Left);
         QTRY_COMPARE(m_state.cityId(), 1);
+        m_state.setFavorites({});
+        rebuild();
+    }
+
+    // A cached forecast whose fresh load failed: the age line with the badge and the retry sits
+    // above the forecast, never over it, and the retry brings the fresh one in its place.
+    void cachedForecastWithAFailedLoad()
+    {
+        // Both cities were shown once, so both are in the cache.
+        m_state.setFavorites({1, 2});
+        rebuild();
+        QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+        QTRY_VERIFY(QFileInfo::exists(ForecastCache::defaultDirectory() + QStringLiteral("/1.picture.fc")));
+        m_home.nextFavorite();
+        QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+        QTRY_VERIFY(QFileInfo::exists(ForecastCache::defaultDirectory() + QStringLiteral("/2.picture.fc")));
+
+        StandinServer::Fault reset;
+        reset.resetMidBody = true;
+        m_standin.setFault(StandinServer::pagePath(), reset);
+        m_home.previousFavorite();
+        QTRY_VERIFY(m_forecast.loadFailed());
+        QCOMPARE(m_forecast.status(), ForecastController::Shown);
+        QVERIFY(m_forecast.fromCache());
+        QQuickItem *ageBar = item("ageBar");
+        QQuickItem *view = item("forecastView");
+        QTRY_VERIFY(ageBar->isVisible());
+        QVERIFY(item("errorBadge")->isVisible());
+        QVERIFY(item("badgeRetryButton")->isVisible());
+        const QRectF bar = ageBar->mapRectToScene(ageBar->boundingRect());
+        const QRectF forecast = view->mapRectToScene(view->boundingRect());
+        QVERIFY2(forecast.top() >= bar.bottom(),
+                 qPrintable(QStringLiteral("forecast top %1, age line bottom %2").arg(forecast.top()).arg(bar.bottom())));
+
+        m_standin.clearFaults();
+        QQuickItem *retry = item("badgeRetryButton");
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, retry->mapToScene(retry->boundingRect().center()).toPoint());
+        QTRY_VERIFY(!m_forecast.fromCache());
+        QCOMPARE(m_forecast.status(), ForecastController::Shown);
+        QTRY_VERIFY(!ageBar->isVisible());
+        QCOMPARE(view->mapToScene(QPointF()).y(), view->parentItem()->mapToScene(QPointF()).y());
         m_state.setFavorites({});
         rebuild();
     }

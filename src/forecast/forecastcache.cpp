@@ -32,8 +32,7 @@ QString sourceName(ForecastCache::Source source)
 
 bool isRunStamp(const QString &run)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\d{10}$)"));
-    return pattern.match(run).hasMatch();
+    return runStampTime(run).has_value();
 }
 
 QString sha1Hex(const QByteArray &bytes)
@@ -280,6 +279,13 @@ std::optional<ForecastCache::Entry> ForecastCache::load(int cityId, const QStrin
     return entry;
 }
 
+void ForecastCache::discard(int cityId, Source source, const QString &why) const
+{
+    const QString path = filePath(cityId, source);
+    QFile::remove(path);
+    warn(QStringLiteral("%1 is deleted: %2").arg(QFileInfo(path).fileName(), why));
+}
+
 void ForecastCache::markShown(int cityId)
 {
     const QDateTime shown = nextShownTime(listCities(m_directory));
@@ -288,6 +294,19 @@ void ForecastCache::markShown(int cityId)
         if (file.open(QIODevice::ReadOnly))
             file.setFileTime(shown, QFileDevice::FileModificationTime);
     }
+}
+
+std::optional<QDateTime> runStampTime(const QString &run)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{4})(\d\d)(\d\d)(\d\d)$)"));
+    const QRegularExpressionMatch match = pattern.match(run);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const int hour = match.captured(4).toInt();
+    if (!date.isValid() || hour > 23)
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, 0), Qt::UTC);
 }
 
 QString cachedForecastLogText(const QString &run, const QDateTime &fetched)

@@ -20,8 +20,8 @@
 //
 // A file is replaced atomically (QSaveFile), so a reader sees the old file or the new one. A file
 // that cannot be read or does not check out (no metadata line, another format or version, a city
-// or source other than its name says, a length other than the bytes that follow, a wrong
-// checksum) is deleted on load with one "-> WARNING: " log line.
+// or source other than its name says, a run stamp that is no date and hour, a length other than
+// the bytes that follow, a wrong checksum) is deleted on load with one "-> WARNING: " log line.
 //
 // Recency: at most kMaxCities cities are kept; a store that brings in one more drops the cities
 // least recently shown. A city's recency is the newest modification time of its files. markShown
@@ -62,7 +62,7 @@ public:
 
     // Writes the entry in place of the city's earlier one of that source, then drops the least
     // recently shown cities beyond kMaxCities (never the city just stored). False when the entry is
-    // malformed (city id not > 0, empty payload, invalid fetch time, run not ten digits; logged) or
+    // malformed (city id not > 0, empty payload, invalid fetch time, run not a runStampTime; logged) or
     // cannot be written (logged once per directory and run).
     bool store(const Entry &entry);
 
@@ -75,9 +75,17 @@ public:
     // the city has no files.
     void markShown(int cityId);
 
+    // Deletes the city's entry of that source, which load() gave but which cannot be shown (its
+    // payload does not read), with one "-> WARNING: " line saying why.
+    void discard(int cityId, Source source, const QString &why) const;
+
 private:
     QString m_directory;
 };
+
+// The time a run stamp YYYYMMDDHH stands for, in UTC; nothing for a stamp that is not ten digits
+// of a real date and an hour from 00 to 23 (such a stamp is never shown as a date).
+std::optional<QDateTime> runStampTime(const QString &run);
 
 // The log line for a forecast shown from the cache, without the leading "-> ":
 // "Cached forecast: run 2026121706, saved 2026-12-17T14:00:05" (the fetch time in local time).

@@ -58,9 +58,9 @@ ForecastController::ForecastController(AppState &state, Settings::Source source,
         m_cache.emplace(*cacheDirectory);
     // A picture that came before the configuration waits for it, not for the next load.
     connect(&m_state, &AppState::remoteConfigChanged, this, [this] {
-        if ((m_status != Shown || fromCache()) && m_load && m_load->status() == ForecastLoad::Done
-            && !m_load->superseded())
-            showResult();
+        ForecastLoad *waiting = m_waitingForConfig;
+        if (waiting && waiting == m_load && !waiting->superseded() && m_loadCity)
+            show(waiting, *m_loadCity);
     });
     m_ageTimer.setInterval(60 * 1000);
     connect(&m_ageTimer, &QTimer::timeout, this, &ForecastController::ageChanged);
@@ -93,9 +93,16 @@ void ForecastController::load()
         previous->deleteLater();
     }
     const CityKey city = currentCity();
+    // Nothing of this city is on screen: its cached forecast can show at once.
     const bool otherCity = !m_shownCity || *m_shownCity != city;
+    // The previous load was of another city: nothing of that one may show over this one.
+    const bool cityChanged = m_loadCity && *m_loadCity != city;
+    m_loadCity = city;
+    m_waitingForConfig = nullptr;
     ForecastLoad *load = nullptr;
     if (m_source == Picture) {
+        if (cityChanged)
+            dropHeldPicture();
         load = getPage(m_state, m_forecastPicture, this);
     } else if (const auto place = cityPlace(m_state)) {
         load = getModelForecast(m_state, ModelPoint{place->latitude, place->longitude}, this);
@@ -113,12 +120,16 @@ void ForecastController::load()
 
     // At start and on a change of city, the city's cached forecast shows at once; a cached
     // forecast stays while the fresh one loads. Otherwise a new load waits, but a failed one keeps
-    // its error mark until this one ends.
+    // its error mark until this one ends, unless it was another city's.
     if (otherCity && showCached(city))
         return;
-    if (m_status == Shown && (otherCity || !fromCache())) {
+    if (otherCity)
+        m_shownCity.reset();
+    if ((m_status == Shown && (otherCity || !fromCache())) || (m_status == Failed && cityChanged)) {
         m_status = Waiting;
         m_cachedFetch = QDateTime();
+        m_loadFailed = false;
+        m_failureText.clear();
         m_ageTimer.stop();
         emit changed();
     }
@@ -129,40 +140,57 @@ void ForecastController::finished(ForecastLoad *load, const CityKey &city)
     ++m_finishedLoads;
     if (load->loadedAtMillis() != 0)
         m_lastLoadMillis = load->loadedAtMillis();
-    if (load->status() == ForecastLoad::Failed && fromCache() && m_shownCity == city) {
-        // The cached forecast stays; the failure becomes a badge on it.
-        m_loadFailed = true;
-        m_failureText = failureMessage(load->failure());
-        emit changed();
+    if (load->status() == ForecastLoad::Failed) {
+        showFailure(load->failure(), city);
         return;
     }
-    showResult();
-    if (m_status == Shown && !fromCache()) {
-        m_shownCity = city;
-        if (load->isFresh())
-            keep(city, load);
+    // A map page whose run stamp is no date and hour was not understood; its picture is not shown
+    // and not kept for later failed pages.
+    if (m_source == Picture && load->isFresh() && !runStampTime(m_state.forecastDate())) {
+        debugPrintEx(QStringLiteral("<!> The map page's run stamp is not a date and hour: \"%1\"")
+                         .arg(m_state.forecastDate()));
+        dropHeldPicture();
+        showFailure(Failure{QStringLiteral("The run stamp is not a date and hour"), FailureKind::BadAnswer, 0}, city);
+        return;
     }
+    show(load, city);
 }
 
-void ForecastController::showResult()
+void ForecastController::showFailure(const Failure &failure, const CityKey &city)
 {
-    ForecastLoad *load = m_load;
-    if (load->status() == ForecastLoad::Failed) {
+    m_failureText = failureMessage(failure);
+    if (fromCache() && m_shownCity == city) {
+        // The cached forecast stays; the failure becomes a badge on it.
+        m_loadFailed = true;
+    } else {
         m_status = Failed;
-        m_failureText = failureMessage(load->failure());
-        emit changed();
-        return;
     }
+    emit changed();
+}
+
+void ForecastController::show(ForecastLoad *load, const CityKey &city)
+{
     if (m_source == Picture && !m_state.hasRemoteConfig()) {
         // A picture that came before the configuration waits for it (a cached one stays meanwhile).
+        m_waitingForConfig = load;
         if (!fromCache()) {
             m_status = Waiting;
             emit changed();
         }
         return;
     }
+    m_waitingForConfig = nullptr;
+    showResult(load);
+    m_shownCity = city;
+    if (load->isFresh())
+        keep(city, load);
+}
+
+void ForecastController::showResult(ForecastLoad *load)
+{
     m_cachedFetch = QDateTime();
     m_loadFailed = false;
+    m_failureText.clear();
     m_ageTimer.stop();
     if (m_source == Model) {
         m_chart = MeteogramChart(*load->model(), cityPlace(m_state).value_or(MeteogramPlace{}));
@@ -178,6 +206,12 @@ void ForecastController::showResult()
     emit changed();
 }
 
+void ForecastController::dropHeldPicture()
+{
+    m_forecastPicture.setDownloadedBytes(QByteArray());
+    m_forecastPicture.decodeDownloadedBytes();
+}
+
 bool ForecastController::showCached(const CityKey &city)
 {
     if (!m_cache || city.id <= 0)
@@ -186,14 +220,17 @@ bool ForecastController::showCached(const CityKey &city)
     const std::optional<ForecastCache::Entry> entry = m_cache->load(city.id, city.row, city.col, source);
     if (!entry)
         return false;
-    // The run stamp is a UTC time.
-    const QDateTime stamp = QDateTime::fromString(entry->run, QStringLiteral("yyyyMMddHH"));
-    const QDateTime run(stamp.date(), stamp.time(), Qt::UTC);
+    // The run stamp is a UTC time (the cache gives only entries whose stamp is a date and hour).
+    const std::optional<QDateTime> runTime = runStampTime(entry->run);
+    if (!runTime)
+        return false;
+    const QDateTime run = *runTime;
     QDateTime lastStep;
     if (m_source == Model) {
         const Expected<ModelForecast> forecast = readSeriesAnswer(entry->payload, run.toSecsSinceEpoch());
         if (!forecast) {
-            debugPrintEx(QStringLiteral("-> WARNING: The cached forecast cannot be read: ") + forecast.error());
+            // Unreadable now means unreadable at every start: the entry goes.
+            m_cache->discard(city.id, source, QStringLiteral("the cached forecast cannot be read: ") + forecast.error());
             return false;
         }
         m_chart = MeteogramChart(*forecast, cityPlace(m_state).value_or(MeteogramPlace{}));
@@ -201,7 +238,7 @@ bool ForecastController::showCached(const CityKey &city)
     } else {
         const std::optional<QImage> decoded = ImageEx::decodePicture(entry->payload);
         if (!decoded) {
-            debugPrintEx(QStringLiteral("-> WARNING: The cached picture cannot be decoded"));
+            m_cache->discard(city.id, source, QStringLiteral("the cached picture cannot be decoded"));
             return false;
         }
         // Shown as the picture source shows a fresh one, without touching what the loads record.
@@ -220,6 +257,7 @@ bool ForecastController::showCached(const CityKey &city)
     m_cachedLastStep = lastStep;
     m_shownCity = city;
     m_loadFailed = false;
+    m_failureText.clear();
     m_status = Shown;
     m_ageTimer.start();
     const int id = city.id;

@@ -27,8 +27,9 @@ class QJSEngine;
 // request is aborted and its result never shown), owns the picture holder of the picture source,
 // records the time of the last load and tells the view what to show through one status:
 //
-// - Waiting: a load runs. After a failed load the status stays Failed until the next load ends,
-//   and a picture that is ready while the remote configuration has not arrived waits for it.
+// - Waiting: a load runs. After a failed load the status stays Failed until the next load of the
+//   same city ends (a load of another city waits), and a picture that is ready while the remote
+//   configuration has not arrived waits for it.
 // - Shown: the newest load's forecast is there: the picture with its mask and vertical amendment
 //   (picture source; "-> verticalAmendment = " and "-> Mask: " are logged then), or the chart
 //   (model source).
@@ -38,8 +39,9 @@ class QJSEngine;
 // at start and on every change of city the cached forecast of that city is shown at once
 // (fromCache, dated by ageText) while the fresh one loads; it stays Shown while loads of the same
 // city run, and when one fails it stays on screen with the failure as a badge (loadFailed) instead
-// of the error mark. A cached forecast is shown as a fresh one would be, from the current hour; one
-// wholly in the past (stale) from its first step.
+// of the error mark. A change of city leaves nothing of the previous city on screen: no badge, age
+// or failure text, and not the picture kept for failed pages. A cached forecast is shown as a fresh
+// one would be, from the current hour; one wholly in the past (stale) from its first step.
 //
 // QML's ForecastController singleton is the process instance (instance()).
 class ForecastController : public QObject
@@ -139,7 +141,14 @@ private:
     CityKey currentCity() const;
 
     void finished(ForecastLoad *load, const CityKey &city);
-    void showResult();
+    // Shows a finished load's forecast for the city, or (a picture before the configuration)
+    // leaves it waiting for the configuration; a shown fresh answer is kept in the cache.
+    void show(ForecastLoad *load, const CityKey &city);
+    void showResult(ForecastLoad *load);
+    // The newest load failed: the error mark, or the badge on the city's cached forecast.
+    void showFailure(const Failure &failure, const CityKey &city);
+    // Forgets the picture held for pages that answer with an error.
+    void dropHeldPicture();
     // Shows the city's cached forecast, if the cache has one. True when it did.
     bool showCached(const CityKey &city);
     // Keeps a good answer for the city (after it is on screen).
@@ -161,8 +170,11 @@ private:
     QString m_maskAsset;
     MeteogramChart m_chart;
 
-    // The city whose forecast is on screen, and when a cached one on screen was fetched (invalid
-    // when it is a fresh one).
+    // The city of the newest load, and the load whose picture waits for the configuration.
+    std::optional<CityKey> m_loadCity;
+    QPointer<ForecastLoad> m_waitingForConfig;
+    // The city whose forecast is on screen (none once another city's load has started without a
+    // cached forecast), and when a cached one on screen was fetched (invalid when it is a fresh one).
     std::optional<CityKey> m_shownCity;
     QDateTime m_cachedFetch;
     QDateTime m_cachedLastStep;

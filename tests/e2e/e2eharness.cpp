@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <QtEndian>
 
 #include <csignal>
@@ -391,12 +393,13 @@ Session::~Session()
     m_standin.stop();
 }
 
-bool Session::startStandin()
+bool Session::startStandin(quint16 port)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/runtime"));
-    if (!m_standin.start(standinProgram(), {QStringLiteral("--port"), QStringLiteral("0")}, env))
+    m_baseUrl.clear();
+    if (!m_standin.start(standinProgram(), {QStringLiteral("--port"), QString::number(port)}, env))
         return false;
     waitUntil(
         [&] {
@@ -410,6 +413,11 @@ bool Session::startStandin()
         if (l.startsWith(QLatin1String("http://")))
             m_baseUrl = l.trimmed();
     return !m_baseUrl.isEmpty();
+}
+
+quint16 Session::standinPort() const
+{
+    return quint16(QUrl(m_baseUrl).port(0));
 }
 
 int Session::requestCount(const QString &path) const
@@ -431,6 +439,20 @@ QByteArray Session::fetch(const QString &address) const
 QString Session::configDir() const
 {
     return m_dir.path() + QStringLiteral("/config");
+}
+
+QString Session::cacheDir() const
+{
+    return m_dir.path() + QStringLiteral("/cache");
+}
+
+QStringList Session::cachedForecasts() const
+{
+    QStringList files;
+    QDirIterator it(cacheDir(), {QStringLiteral("*.fc")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
 }
 
 void Session::writePreferences(const QMap<QString, QString> &values)
@@ -460,7 +482,7 @@ bool Session::startApp(const QStringList &extraArguments, const QMap<QString, QS
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));
     for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
         env.insert(it.key(), it.value());
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.path() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir());
     const QStringList arguments =
         QStringList{QStringLiteral("--source"),      m_source,
                     QStringLiteral("--api-url"),     m_baseUrl,

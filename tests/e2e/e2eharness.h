@@ -116,8 +116,11 @@ public:
     explicit Session(XServer &x);
     ~Session();
 
-    bool startStandin();
+    // Starts the stand-in on the port (0: any free one). Stopping it (standin().stop()) and
+    // starting it again on its port later is how a test takes the service away and brings it back.
+    bool startStandin(quint16 port = 0);
     QString baseUrl() const { return m_baseUrl; }
+    quint16 standinPort() const;
     LineProcess &standin() { return m_standin; }
     // Requests the stand-in answered on a path (from its request lines).
     int requestCount(const QString &path) const;
@@ -128,6 +131,10 @@ public:
     void writePreferences(const QMap<QString, QString> &values);
     QString preferencesText() const;
     QString configDir() const;
+    // The app's cache (XDG_CACHE_HOME), private to the session and kept across its app starts.
+    QString cacheDir() const;
+    // The forecast files in the app's cache.
+    QStringList cachedForecasts() const;
 
     // The forecast source the app is started with: "picture" (the service's picture, what most
     // cases look at) unless set to "model".

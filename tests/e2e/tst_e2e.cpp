@@ -157,6 +157,8 @@ private slots:
     void modelChartScreenshot();
     void modelResizeRequestsNothing();
     void modelFailureShowsTheMarkAndRecovers();
+    void cachedForecastWithoutTheService();
+    void noServiceNoCacheShowsTheMarkAndRetries();
 };
 
 bool TestEndToEnd::startShowing(Session &s, const QMap<QString, QString> &prefs, const QMap<QString, QString> &env)
@@ -1040,4 +1042,98 @@ void TestEndToEnd::modelFailureShowsTheMarkAndRecovers()
     // (The window manager's first activation may come after the failed load and reload once more.)
     QVERIFY(s.requestCount(kRunsPath) >= 2);
     QVERIFY(s.app().running());
+}
+
+namespace {
+
+// The age line's pill with the failure's badge and text, in red, centred at the top of the area.
+bool failureBadgeShown(const QImage &grab)
+{
+    const QRect area = chartArea(grab);
+    const QRect top(area.center().x() - 300, area.top(), 600, 60);
+    return countColour(grab, top, kRed, 10) > 40;
+}
+
+} // namespace
+
+// With the city's chart in the cache and the service down, the cached chart shows at once with
+// its age and the failure's badge; with the service back, a reload puts the fresh one in place.
+void TestEndToEnd::cachedForecastWithoutTheService()
+{
+    QVERIFY(m_x.start());
+    QVERIFY2(m_x.startWindowManager(), "openbox did not start"); // gives the window the keyboard
+    Session s(m_x);
+    s.setSource(QStringLiteral("model"));
+    // A first start fills the cache.
+    QVERIFY(s.startStandin());
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
+    QVERIFY(waitUntil([&] { return !s.cachedForecasts().isEmpty(); }, 10000));
+    s.stopApp();
+    const quint16 port = s.standinPort();
+    s.standin().stop();
+
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Cached forecast: run ")).isEmpty());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("<!> Error during HTTP request: ")).isEmpty());
+    const QImage cached =
+        settledGrab(s, [](const QImage &g) { return chartFills(g, chartArea(g)) && failureBadgeShown(g); });
+    QVERIFY2(!cached.isNull(), "no cached chart with its age line and badge");
+    QCOMPARE(s.app().countMessages(QStringLiteral("-> Forecast: ")), 0);
+
+    QVERIFY(s.startStandin(port));
+    m_x.key(QStringLiteral("F5"));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
+    QVERIFY2(!settledGrab(s, [](const QImage &g) { return chartFills(g, chartArea(g)) && !failureBadgeShown(g); })
+                  .isNull(),
+             "the fresh chart did not replace the cached one");
+    QVERIFY(s.requestCount(kSeriesPath) >= 1);
+    QVERIFY(s.app().running());
+}
+
+// Without the service and without a cache: the error mark with the reason's line and a retry
+// button under it; the button loads again, and with the service back the chart comes.
+void TestEndToEnd::noServiceNoCacheShowsTheMarkAndRetries()
+{
+    QVERIFY(m_x.start());
+    QVERIFY2(m_x.startWindowManager(), "openbox did not start");
+    Session s(m_x);
+    s.setSource(QStringLiteral("model"));
+    QVERIFY(s.startStandin()); // only for a port of its own, free again once it has stopped
+    const quint16 port = s.standinPort();
+    s.standin().stop();
+
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("<!> Error during HTTP request: ")).isEmpty());
+    const QImage failed = settledGrab(s, [](const QImage &g) {
+        const QRect area = chartArea(g);
+        return countColour(g, area, kRed, 10) > 200 && !chartFills(g, area);
+    });
+    QVERIFY2(!failed.isNull(), "no error mark");
+    QCOMPARE(s.app().countMessages(QStringLiteral("-> Cached forecast: ")), 0);
+    QVERIFY(s.cachedForecasts().isEmpty());
+
+    // The mark, then the reason's line and the button below it.
+    const QRect area = chartArea(failed);
+    QRect mark;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (near(failed.pixel(x, y), kRed, 10))
+                mark |= QRect(x, y, 1, 1);
+    QVERIFY2(mark.width() > 20 && mark.width() < 120, qPrintable(QStringLiteral("mark %1 px wide").arg(mark.width())));
+    const auto notBackground = [](QRgb c) { return !near(c, kBlue, 40); };
+    const QList<QPair<int, int>> rows =
+        inkRuns(failed, QRect(mark.center().x() - 150, mark.bottom() + 4, 300, 140), notBackground);
+    QVERIFY2(rows.size() >= 2, qPrintable(QStringLiteral("%1 rows under the mark").arg(rows.size())));
+
+    QVERIFY(s.startStandin(port));
+    const int loads = s.app().countMessages(QStringLiteral("-> getRuns(model): "));
+    s.clickAt(QPoint(mark.center().x(), (rows.at(1).first + rows.at(1).second) / 2));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> getRuns(model): "), loads + 1).isEmpty());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
+    QVERIFY(!settledGrab(s, [](const QImage &g) { return chartFills(g, chartArea(g)); }).isNull());
+    QVERIFY(waitUntil([&] { return !s.cachedForecasts().isEmpty(); }, 10000));
 }

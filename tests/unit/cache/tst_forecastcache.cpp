@@ -283,6 +283,11 @@ private slots:
             << readAll(source.filePath(5, ForecastCache::Picture)) << QStringLiteral("metadata of source \"picture\"");
         QTest::newRow("a bad run stamp") << QByteArray(good).replace("\"run\":\"2026121706\"", "\"run\":\"20261217\"")
                                          << QStringLiteral("no valid run stamp");
+        // Ten digits that are no date and hour in UTC.
+        for (const char *run : {"2026121724", "2026121799", "2026130106", "2026023006", "2026120006", "0000010100"})
+            QTest::addRow("run stamp %s", run)
+                << QByteArray(good).replace("\"run\":\"2026121706\"", QByteArray("\"run\":\"") + run + '"')
+                << QStringLiteral("no valid run stamp");
         QTest::newRow("garbage without a line end") << QByteArray(10000, '\xfe') << QStringLiteral("no metadata line");
         QTest::newRow("garbage with a line end")
             << QByteArray("\x00\x01\x02garbage\n\xff\xfe", 13) << QStringLiteral("not a forecast cache file");
@@ -450,6 +455,10 @@ private slots:
                                          << QStringLiteral("run stamp \"20261217\" is not YYYYMMDDHH");
         QTest::newRow("empty run stamp") << makeEntry(1, ForecastCache::Model, {}, QString())
                                          << QStringLiteral("run stamp \"\" is not YYYYMMDDHH");
+        QTest::newRow("run stamp with hour 24") << makeEntry(1, ForecastCache::Model, {}, QStringLiteral("2026121724"))
+                                                << QStringLiteral("run stamp \"2026121724\" is not YYYYMMDDHH");
+        QTest::newRow("run stamp of 31 April") << makeEntry(1, ForecastCache::Picture, {}, QStringLiteral("2026043106"))
+                                               << QStringLiteral("run stamp \"2026043106\" is not YYYYMMDDHH");
     }
     void malformedEntry()
     {

@@ -8,7 +8,9 @@
 #include "app/remoteconfig.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "forecast/forecastcache.h"
 #include "forecast/forecastcontroller.h"
+#include "forecast/imageex.h"
 #include "logcapture.h"
 #include "standinserver.h"
 #include "ui/myhomepagestate.h"
@@ -18,10 +20,12 @@
 #include <QGuiApplication>
 #include <QNetworkRequest>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <unistd.h>
 
 using Content = ForecastController::Status;
 using Fault = StandinServer::Fault;
@@ -29,6 +33,19 @@ Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Settings::Source)
 
 namespace {
+
+// What is wrong with the forecast cache when the app starts.
+enum class CacheDamage {
+    TruncatedFile, // the current city's file cut short
+    PngInPlace, // a PNG file where the cache file should be
+    RandomBytes, // noise in its place
+    PngAsModel, // a well-formed entry of the model source whose payload is a PNG
+    JsonAsPicture, // a well-formed entry of the picture source whose payload is JSON
+    UnknownCity, // a well-formed entry of a city the catalogue does not hold
+    FetchedInTheFuture, // the clock has been set back since the entry was stored
+    ReadOnlyDirectory,
+    ParentIsAFile, // nothing can be written: a file stands where a folder should be
+};
 
 // A store as a save writes it: Гродно, strip removed, three favourites.
 const QByteArray kStoredPrefs =
@@ -64,6 +81,8 @@ Fault flagFault(bool Fault::*flag)
 
 } // namespace
 
+Q_DECLARE_METATYPE(CacheDamage)
+
 class TestFaults : public QObject
 {
     Q_OBJECT
@@ -75,8 +94,9 @@ class TestFaults : public QObject
     std::unique_ptr<ForecastController> m_forecast;
     std::unique_ptr<MyHomePageState> m_home;
     std::unique_ptr<Startup> m_startup;
-    // The source of the next run's forecast controller.
+    // The source of the next run's forecast controller, and its cache directory (none: no cache).
     Settings::Source m_source = Settings::Source::Picture;
+    std::optional<QString> m_cacheDirectory;
     int m_case = 0;
 
     // The native preference store of this case (a fresh directory and file name per case). Built
@@ -90,7 +110,7 @@ class TestFaults : public QObject
     {
         m_state = std::make_unique<AppState>();
         m_preferences = std::make_unique<Preferences>();
-        m_forecast = std::make_unique<ForecastController>(*m_state, m_source);
+        m_forecast = std::make_unique<ForecastController>(*m_state, m_source, m_cacheDirectory);
         m_home = std::make_unique<MyHomePageState>(*m_state, *m_forecast, *m_preferences);
         m_startup = std::make_unique<Startup>(*m_state, *m_preferences, m_home->startupHooks(), nullptr, catalogueFile);
         m_startup->start();
@@ -152,6 +172,7 @@ private slots:
         m_server.resetCounts();
         m_server.setPictureWidth(540);
         m_source = Settings::Source::Picture;
+        m_cacheDirectory.reset();
         m_server.setConfigBody(QByteArrayLiteral("{\"update_url\":\"false\",\"build\":\"12\"}"));
         QVERIFY(writeFile(prefsPath(), kStoredPrefs));
     }
@@ -635,6 +656,147 @@ private slots:
             QCOMPARE(readFile(prefsPath()), stored);
         else
             QCOMPARE(readFile(dir), QByteArrayLiteral("not a directory"));
+    }
+
+    // A damaged or unwritable forecast cache at start: the run goes on to the fresh forecast, every
+    // file the cache deletes is named in one "-> WARNING: " line, a file it cannot use is never
+    // kept to be read again, and the stored preferences stay as they were.
+    void damagedCache_data()
+    {
+        QTest::addColumn<CacheDamage>("damage");
+        QTest::addColumn<Settings::Source>("source");
+        QTest::addColumn<QString>("warning"); // the start of the one expected warning; empty: none
+        QTest::addColumn<bool>("cachedShown"); // the current city's entry showed at start
+
+        const Settings::Source picture = Settings::Source::Picture, model = Settings::Source::Model;
+        const QString deletedPicture = QStringLiteral("-> WARNING: Forecast cache: 3.picture.fc is deleted: ");
+        const QString deletedModel = QStringLiteral("-> WARNING: Forecast cache: 3.model.fc is deleted: ");
+        const QString unwritable = QStringLiteral("-> WARNING: Forecast cache: cannot write to ");
+        QTest::newRow("truncated file") << CacheDamage::TruncatedFile << picture << deletedPicture << false;
+        QTest::newRow("a PNG in place of the file") << CacheDamage::PngInPlace << model << deletedModel << false;
+        QTest::newRow("random bytes") << CacheDamage::RandomBytes << picture << deletedPicture << false;
+        QTest::newRow("model entry holding a PNG") << CacheDamage::PngAsModel << model << deletedModel << false;
+        QTest::newRow("picture entry holding JSON")
+            << CacheDamage::JsonAsPicture << picture << deletedPicture << false;
+        QTest::newRow("entry of a city not in the catalogue")
+            << CacheDamage::UnknownCity << picture << QString() << false;
+        QTest::newRow("fetched in the future") << CacheDamage::FetchedInTheFuture << model << QString() << true;
+        QTest::newRow("read-only directory") << CacheDamage::ReadOnlyDirectory << picture << unwritable << true;
+        QTest::newRow("a file in place of a parent folder")
+            << CacheDamage::ParentIsAFile << model << unwritable << false;
+    }
+    void damagedCache()
+    {
+        QFETCH(CacheDamage, damage);
+        QFETCH(Settings::Source, source);
+        QFETCH(QString, warning);
+        QFETCH(bool, cachedShown);
+
+        const QString root = m_configRoot->filePath(QStringLiteral("cache"));
+        QString directory = root + QStringLiteral("/forecasts");
+        const ForecastCache::Source kind =
+            source == Settings::Source::Model ? ForecastCache::Model : ForecastCache::Picture;
+        QImage image(540, 660, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QByteArray png = ImageEx::encodePng(image);
+        ForecastCache::Entry entry;
+        entry.cityId = 3;
+        entry.row = QStringLiteral("350");
+        entry.col = QStringLiteral("260");
+        entry.source = kind;
+        entry.payload = kind == ForecastCache::Model
+            ? ModelAnswer::seriesAnswer(53.7, 23.8, m_server.newestRun())
+            : png;
+        entry.fetched = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
+        entry.run = runStamp(QDateTime::fromSecsSinceEpoch(m_server.newestRun(), Qt::UTC));
+        const QString path = ForecastCache(directory).filePath(3, kind);
+        QByteArray untouched; // a file that must stay as it is
+        QString untouchedPath;
+
+        const auto restore = qScopeGuard([directory] {
+            QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        switch (damage) {
+        case CacheDamage::TruncatedFile:
+            QVERIFY(ForecastCache(directory).store(entry));
+            QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+            break;
+        case CacheDamage::PngInPlace:
+            QVERIFY(writeFile(path, png));
+            break;
+        case CacheDamage::RandomBytes: {
+            QByteArray noise;
+            for (int i = 0; i < 20000; ++i)
+                noise.append(char((i * 7919 + 13) % 251));
+            QVERIFY(writeFile(path, noise));
+            break;
+        }
+        case CacheDamage::PngAsModel:
+            entry.payload = png;
+            QVERIFY(ForecastCache(directory).store(entry));
+            break;
+        case CacheDamage::JsonAsPicture:
+            entry.payload = QByteArrayLiteral("{\"data\":{\"airtmp_point\":{}}}");
+            QVERIFY(ForecastCache(directory).store(entry));
+            break;
+        case CacheDamage::UnknownCity:
+            entry.cityId = 9999;
+            QVERIFY(ForecastCache(directory).store(entry));
+            untouchedPath = ForecastCache(directory).filePath(9999, kind);
+            untouched = readFile(untouchedPath);
+            break;
+        case CacheDamage::FetchedInTheFuture:
+            entry.fetched = QDateTime::currentDateTimeUtc().addSecs(5 * 3600);
+            QVERIFY(ForecastCache(directory).store(entry));
+            break;
+        case CacheDamage::ReadOnlyDirectory: {
+            QVERIFY(ForecastCache(directory).store(entry));
+            QVERIFY(QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            if (geteuid() == 0)
+                QSKIP("Running as root: the permissions of a directory cannot make a write fail");
+            untouchedPath = path;
+            untouched = readFile(path);
+            break;
+        }
+        case CacheDamage::ParentIsAFile:
+            QVERIFY(writeFile(root, QByteArrayLiteral("not a folder")));
+            break;
+        }
+
+        m_source = source;
+        m_cacheDirectory = directory;
+        LogCapture log;
+        QVERIFY(startRun());
+        QCOMPARE(m_forecast->status(), ForecastController::Shown);
+        QVERIFY(!m_forecast->fromCache());
+        QCOMPARE(log.messages().filter(QStringLiteral("-> Cached forecast: ")).size(), cachedShown ? 1 : 0);
+        QCoreApplication::processEvents(); // the store after the show
+
+        const QStringList warnings = log.messages().filter(QRegularExpression(QStringLiteral("^-> WARNING: ")));
+        if (warning.isEmpty()) {
+            QCOMPARE(warnings, QStringList());
+        } else {
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings.first().startsWith(warning), qPrintable(warnings.first()));
+        }
+        if (!untouchedPath.isEmpty())
+            QCOMPARE(readFile(untouchedPath), untouched);
+        // What the cache holds now for the city is the fresh forecast (when it can be written),
+        // never the damaged file.
+        const std::optional<ForecastCache::Entry> now =
+            ForecastCache(directory).load(3, QStringLiteral("350"), QStringLiteral("260"), kind);
+        if (damage == CacheDamage::ParentIsAFile || damage == CacheDamage::ReadOnlyDirectory) {
+            QCOMPARE(now.has_value(), damage == CacheDamage::ReadOnlyDirectory);
+        } else {
+            QVERIFY(now.has_value());
+            QVERIFY(now->fetched <= QDateTime::currentDateTimeUtc());
+            QVERIFY(now->fetched > QDateTime::currentDateTimeUtc().addSecs(-600));
+        }
+
+        // A reload goes on as usual, and the preferences were never touched.
+        QVERIFY(reload());
+        QCOMPARE(m_forecast->status(), ForecastController::Shown);
+        QCOMPARE(readFile(prefsPath()), kStoredPrefs);
     }
 };
 

@@ -1046,11 +1046,12 @@ void TestEndToEnd::modelFailureShowsTheMarkAndRecovers()
 
 namespace {
 
-// The age line's pill with the failure's badge and text, in red, centred at the top of the area.
+// The age line's pill with the failure's badge and text, in red, centred under the title (its
+// line has the title's background, so it lies above chartArea's top).
 bool failureBadgeShown(const QImage &grab)
 {
     const QRect area = chartArea(grab);
-    const QRect top(area.center().x() - 300, area.top(), 600, 60);
+    const QRect top(area.center().x() - 300, 0, 600, area.top() + 60);
     return countColour(grab, top, kRed, 10) > 40;
 }
 

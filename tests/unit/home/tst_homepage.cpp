@@ -251,6 +251,8 @@ private slots:
 
     void errorMarkStaysUntilTheNextLoadEnds()
     {
+        // The step back to city 1 above shows its cached forecast first; the fresh one comes next.
+        QTRY_VERIFY(m_forecast.status() == ForecastController::Shown && !m_forecast.fromCache());
         // An undecodable picture drops the kept one, so the load ends with an error.
         StandinServer::Fault bad;
         bad.undecodable = true;

@@ -4,7 +4,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Meteogram
 
 Dialog {
@@ -31,13 +30,8 @@ Dialog {
     padding: 12
     height: Math.min(implicitHeight, parent ? parent.height - 24 : implicitHeight)
 
-    // The dialogs' outline: corner radius 20, blue border 3 wide.
-    background: Rectangle {
+    background: DialogFrame {
         objectName: "cityDialogShape"
-        color: root.Material.dialogColor
-        radius: 20
-        border.color: "#2196F3"
-        border.width: 3
     }
 
     onAboutToShow: {
@@ -134,7 +128,7 @@ Dialog {
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 10
                         font.weight: Font.Bold
-                        color: rowButton.favorite ? "#F44336" : "#2196F3"
+                        color: rowButton.favorite ? Theme.red : Theme.blue
                     }
 
                     ToolTip.visible: hovered && rowLabel.shrunk

@@ -39,7 +39,7 @@ Dialog {
 
     background: Rectangle {
         objectName: "legendDialogShape"
-        color: "#FDF9EE"
+        color: Theme.legendBackground
         border.color: "black"
         border.width: 1
         radius: 0

@@ -194,7 +194,7 @@ Page {
         width: root.width
         closePolicy: Popup.NoAutoClose
         modal: false
-        background: Rectangle { color: "#323232" }
+        background: Rectangle { color: Theme.noticeBackground }
         contentItem: Label {
             id: noticeText
             color: "white"

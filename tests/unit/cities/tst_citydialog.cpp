@@ -4,6 +4,7 @@
 #include "app/catalogue.h"
 #include "logcapture.h"
 #include "ui/cityselection.h"
+#include "ui/palette.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -220,7 +221,7 @@ private slots:
             QQuickItem *label = row->property("contentItem").value<QQuickItem *>();
             QVERIFY(label);
             QCOMPARE(label->property("text").toString(), row->property("text").toString());
-            QCOMPARE(label->property("color").value<QColor>(), QColor(i < 2 ? "#F44336" : "#2196F3"));
+            QCOMPARE(label->property("color").value<QColor>(), QColor::fromRgba(i < 2 ? Palette::red : Palette::blue));
             QCOMPARE(label->property("font").value<QFont>().weight(), QFont::Bold);
             QCOMPARE(label->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
             QCOMPARE(label->property("verticalAlignment").toInt(), int(Qt::AlignVCenter));
@@ -251,7 +252,7 @@ private slots:
         QCOMPARE(shape->property("radius").toReal(), 20.0);
         QObject *border = shape->property("border").value<QObject *>();
         QVERIFY(border);
-        QCOMPARE(border->property("color").value<QColor>(), QColor("#2196F3"));
+        QCOMPARE(border->property("color").value<QColor>(), QColor::fromRgba(Palette::blue));
         QCOMPARE(border->property("width").toReal(), 3.0);
 
         QQuickItem *bar = findItem(contentItem(), QStringLiteral("cityDialogScrollBar"));
@@ -324,7 +325,7 @@ private slots:
         QCOMPARE(items.size(), 30);
         QCOMPARE(items.first()->objectName(), QStringLiteral("cityRow_23")); // Барановичи, blue now
         QQuickItem *label = items.first()->property("contentItem").value<QQuickItem *>();
-        QCOMPARE(label->property("color").value<QColor>(), QColor("#2196F3"));
+        QCOMPARE(label->property("color").value<QColor>(), QColor::fromRgba(Palette::blue));
         QCOMPARE(log.lines().size(), 30);
         QVERIFY(log.lines().first().startsWith(QLatin1String(" Other List<dynamic> [...] = ")));
     }

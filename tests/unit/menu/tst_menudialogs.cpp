@@ -8,6 +8,7 @@
 #include "ui/infodialogs.h"
 #include "ui/mainmenu.h"
 #include "ui/myhomepagestate.h"
+#include "ui/palette.h"
 #include "ui/theme.h"
 
 #include "logcapture.h"
@@ -253,7 +254,7 @@ private slots:
         // The outline: radius 20, blue border 3 wide.
         QCOMPARE(menuItem->property("radius").toReal(), 20.0);
         QCOMPARE(menuItem->property("border").value<QObject *>()->property("width").toReal(), 3.0);
-        QCOMPARE(colorOf(menuItem->property("border").value<QObject *>(), "color"), QColor("#2196F3"));
+        QCOMPARE(colorOf(menuItem->property("border").value<QObject *>(), "color"), QColor::fromRgba(Palette::blue));
     }
 
     void menuWithoutAdvertisingAndWithFavourite()
@@ -359,7 +360,7 @@ private slots:
         openMenu();
         QQuickItem *box = item(QStringLiteral("menuEntry_3"));
         QCOMPARE(box->property("text").toString(), QString::fromUtf8(" Удалить город из избранного"));
-        QCOMPARE(colorOf(box->property("contentItem").value<QQuickItem *>(), "color"), QColor("#F44336"));
+        QCOMPARE(colorOf(box->property("contentItem").value<QQuickItem *>(), "color"), QColor::fromRgba(Palette::red));
     }
 
     void storeAndWebEntriesOpenTheirAddresses()
@@ -388,7 +389,7 @@ private slots:
         QTRY_VERIFY(legend->property("opened").toBool());
 
         QQuickItem *shape = legend->property("background").value<QQuickItem *>();
-        QCOMPARE(colorOf(shape, "color"), QColor::fromRgba(0xFFFDF9EE));
+        QCOMPARE(colorOf(shape, "color"), QColor::fromRgba(Palette::legendBackground));
         QCOMPARE(shape->property("radius").toReal(), 0.0);
         QCOMPARE(shape->property("border").value<QObject *>()->property("width").toReal(), 1.0);
         QCOMPARE(colorOf(shape->property("border").value<QObject *>(), "color"), QColor(Qt::black));
@@ -514,7 +515,7 @@ private slots:
             QCOMPARE(colorOf(caption, "color"), QColor(Qt::black));
             QCOMPARE(caption->property("font").value<QFont>().underline(), false);
             QCOMPARE(link->property("text").toString(), line.address);
-            QCOMPARE(colorOf(link, "color"), QColor("#2196F3"));
+            QCOMPARE(colorOf(link, "color"), QColor::fromRgba(Palette::blue));
             QVERIFY(link->property("font").value<QFont>().underline());
             // One under the other, without gaps.
             QCOMPARE(caption->parentItem()->y(), previousBottom);

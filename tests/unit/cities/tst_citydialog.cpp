@@ -4,6 +4,7 @@
 #include "app/catalogue.h"
 #include "logcapture.h"
 #include "ui/cityselection.h"
+#include "ui/engine.h"
 #include "ui/palette.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
@@ -113,8 +113,6 @@ class TestCityDialog : public QObject
     QQuickItem *flick() const { return findItem(contentItem(), QStringLiteral("cityDialogFlick")); }
 
 private slots:
-    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
-
     void init()
     {
         // Any warning about the dialog's QML is a fault.
@@ -128,7 +126,7 @@ private slots:
         state.setCityCol(QStringLiteral("241"));
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default path before Qt 6.5
+        setUpEngine(*m_engine);
         m_engine->loadData(R"(
             import QtQuick
             import QtQuick.Controls.Material

@@ -7,18 +7,16 @@
 #include "app/startup.h"
 #include "forecast/forecastcache.h"
 #include "forecast/forecastcontroller.h"
-#include "forecast/forecastimageprovider.h"
 #include "logcapture.h"
 #include "standinserver.h"
+#include "ui/engine.h"
 #include "ui/myhomepagestate.h"
-#include "ui/theme.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,11 +94,8 @@ private slots:
         setAppSettings(settings);
         m_state.setImageUrlTemplate(AppState::defaultImageUrlTemplate(settings.serviceBaseUrl));
 
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        Theme::loadFonts();
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_engine->addImageProvider(QStringLiteral("forecast"), new ForecastImageProvider);
+        setUpEngine(*m_engine);
         m_startup = std::make_unique<Startup>(m_state, Preferences::instance(), m_home.startupHooks());
         m_startup->start();
         m_home.initState();

@@ -5,18 +5,17 @@
 #include "app/openuri.h"
 #include "app/settings.h"
 #include "recordingopener.h"
+#include "ui/engine.h"
 #include "ui/infodialogs.h"
 #include "ui/mainmenu.h"
 #include "ui/myhomepagestate.h"
 #include "ui/palette.h"
-#include "ui/theme.h"
 
 #include "logcapture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,8 +132,6 @@ class TestMenuDialogs : public QObject
 private slots:
     void initTestCase()
     {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        Theme::loadFonts();
         Settings settings;
         settings.source = Settings::Source::Picture; // the menu with its advertising entry
         settings.contactEmail = QStringLiteral("someone@mail.example");
@@ -152,7 +149,7 @@ private slots:
         state.setFavorites({});
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default path before Qt 6.5
+        setUpEngine(*m_engine);
         if (QLatin1String(QTest::currentTestFunction()) == QLatin1String("filesCompile"))
             return; // no window: each file on its own
         m_engine->loadData(R"(

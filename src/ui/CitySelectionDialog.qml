@@ -105,6 +105,8 @@ Dialog {
                     required property int cityId
                     required property string rowText
                     required property bool favorite
+                    // The name does not fit the row at the normal font size.
+                    readonly property bool shrunk: contentItem.implicitWidth > contentItem.width
 
                     objectName: "cityRow_" + cityId
                     width: root.rowWidth
@@ -116,10 +118,6 @@ Dialog {
                     // A name wider than the row shrinks its font just enough to fit (not below
                     // 10 px) and shows in full as a tooltip.
                     contentItem: Label {
-                        id: rowLabel
-
-                        readonly property bool shrunk: implicitWidth > width
-
                         text: rowButton.text
                         horizontalAlignment: Text.AlignLeft
                         verticalAlignment: Text.AlignVCenter
@@ -131,7 +129,7 @@ Dialog {
                         color: rowButton.favorite ? Theme.red : Theme.blue
                     }
 
-                    ToolTip.visible: hovered && rowLabel.shrunk
+                    ToolTip.visible: hovered && shrunk
                     ToolTip.delay: 500
                     ToolTip.text: rowText.trim()
 

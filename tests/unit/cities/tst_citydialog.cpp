@@ -176,7 +176,7 @@ private slots:
             const QString text = row->property("text").toString();
             QVERIFY2(!label->property("truncated").toBool(), qPrintable(text));
             QCOMPARE(label->width(), 250.0);
-            if (label->property("shrunk").toBool()) {
+            if (row->property("shrunk").toBool()) {
                 shrunk << text.trimmed();
                 const QList<QObject *> attached = row->children();
                 const auto tip = std::find_if(attached.begin(), attached.end(), [](QObject *o) {

@@ -202,6 +202,30 @@ private slots:
         rebuild();
     }
 
+    // Ctrl+plus and Ctrl+minus zoom the shown forecast by 1.25 and 0.8, within 1..5; Ctrl+0 resets.
+    void keyboardZoomsTheForecast()
+    {
+        QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+        QQuickItem *viewer = nullptr;
+        QTRY_VERIFY((viewer = item("forecastViewer")));
+        const auto zoom = [viewer] { return viewer->property("zoom").toReal(); };
+        m_window->requestActivate();
+        QTRY_VERIFY(m_window->isActive());
+        QTest::keyClick(m_window, Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.25));
+        QTest::keyClick(m_window, Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.5625));
+        QTest::keyClick(m_window, Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.25));
+        QTest::keyClick(m_window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.0));
+        QTest::keyClick(m_window, Qt::Key_Minus, Qt::ControlModifier); // not below 1
+        QTest::keyClick(m_window, Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.25));
+        QTest::keyClick(m_window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.0));
+    }
+
     void errorMarkStaysUntilTheNextLoadEnds()
     {
         // An undecodable picture drops the kept one, so the load ends with an error.

@@ -1,8 +1,8 @@
 // The home screen's state: rebuild requests, the lifecycle rule, the floating layout rules.
 #include "app/appstate.h"
 #include "app/settings.h"
-#include "logcapture.h"
 #include "forecast/forecastcontroller.h"
+#include "logcapture.h"
 #include "ui/myhomepagestate.h"
 
 #include <QSignalSpy>
@@ -83,8 +83,7 @@ private slots:
         // The finished load fails (nothing answers), so lastLoadMillis stays 0 and `now` is the age.
         QTest::newRow("back after exactly 60000 ms") << true << QList<int>{inactive, active} << qint64(60000) << false;
         QTest::newRow("back after 60001 ms") << true << QList<int>{inactive, active} << qint64(60001) << true;
-        QTest::newRow("to the background never reloads")
-            << true << QList<int>{hidden} << qint64(999999) << false;
+        QTest::newRow("to the background never reloads") << true << QList<int>{hidden} << qint64(999999) << false;
         QTest::newRow("losing focus never reloads") << true << QList<int>{inactive} << qint64(999999) << false;
         QTest::newRow("before any recorded load, a return reloads")
             << true << QList<int>{inactive, active} << qint64(1'700'000'000'000) << true;

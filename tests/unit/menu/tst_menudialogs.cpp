@@ -311,7 +311,7 @@ private slots:
         QSignalSpy favorites(&AppState::instance(), &AppState::favoritesChanged);
         click(item(QStringLiteral("menuOk")));
         QTRY_VERIFY(!isOpen(menu()));
-        QTest::qWait(50); // let any queued action run
+        QTest::qWait(50); // an action would be queued at once: a few frames show none runs
         QCOMPARE(hideAds.count(), 0);
         QCOMPARE(favorites.count(), 0);
         for (const char *name : {"cityDialog", "legendDialog", "infoDialog", "aboutDialog"})
@@ -322,7 +322,7 @@ private slots:
     {
         openMenu();
         click(item(QStringLiteral("menuIcon_6")));
-        QTest::qWait(50);
+        QTest::qWait(50); // an entry's action would be queued at once: a few frames show none runs
         QVERIFY(isOpen(menu()));
         QVERIFY(!isOpen(dialog("infoDialog")));
 
@@ -343,7 +343,7 @@ private slots:
         QSignalSpy hideAds(&AppState::instance(), &AppState::hideAdsChanged);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_VERIFY(!isOpen(menu()));
-        QTest::qWait(50);
+        QTest::qWait(50); // an action would be queued at once: a few frames show none runs
         QCOMPARE(hideAds.count(), 0);
     }
 
@@ -520,7 +520,7 @@ private slots:
 
             // A tap on the caption does nothing.
             click(caption);
-            QTest::qWait(50);
+            QTest::qWait(50); // the opener is called on the next turn of the loop: a few frames show it is not
             QCOMPARE(opener.asked.size(), 0);
 
             // A tap on the address opens it and leaves the dialog open; the refusal is only
@@ -530,7 +530,7 @@ private slots:
             QCOMPARE(opener.asked.first().toString(), line.opened);
             QTRY_VERIFY(log.messages().contains(QStringLiteral("ERROR: Could not launch ") + line.opened));
             opener.asked.clear();
-            QTest::qWait(50);
+            QTest::qWait(50); // a refused address must not close the dialog a few frames later either
             QVERIFY(isOpen(about));
         }
 

@@ -4,17 +4,15 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "forecast/forecastcontroller.h"
-#include "forecast/forecastimageprovider.h"
+#include "ui/engine.h"
 #include "ui/myhomepagestate.h"
 #include "ui/screenshotexport.h"
-#include "ui/theme.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QtQml/QQmlExtensionPlugin>
@@ -101,8 +99,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.meteogram.viewer"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-
     AppState &state = AppState::instance();
     state.setImageUrlTemplate(AppState::defaultImageUrlTemplate(appSettings().serviceBaseUrl));
 
@@ -111,8 +107,7 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
 
-    Theme::loadFonts();
-    engine.addImageProvider(QStringLiteral("forecast"), new ForecastImageProvider);
+    setUpEngine(engine);
 
     // The start: configuration, catalogue, package information and preferences load in the
     // background; the home screen watches the lifecycle; the window's first size builds it.

@@ -71,6 +71,7 @@ public:
     const std::optional<QJsonObject> &remoteConfig() const { return m_remoteConfig; }
     bool hasRemoteConfig() const { return m_remoteConfig.has_value(); }
     QList<int> favorites() const { return m_favorites; }
+    // "sceen" (sic): the established name other parts use; keep it.
     const std::optional<QSizeF> &sceenSize() const { return m_sceenSize; }
 
     void setCityId(int v);
@@ -89,7 +90,7 @@ public:
     void setCityCatalogue(const Catalogue &v);
     void setRemoteConfig(const QJsonObject &v);
     void setFavorites(const QList<int> &v);
-    void setSceenSize(const QSizeF &v) { m_sceenSize = v; }
+    void setSceenSize(const QSizeF &v) { m_sceenSize = v; } // "sceen" (sic), as above
 
 signals:
     void cityIdChanged();
@@ -135,7 +136,7 @@ private:
     std::optional<Catalogue> m_cityCatalogue;
     std::optional<QJsonObject> m_remoteConfig;
     QList<int> m_favorites;
-    std::optional<QSizeF> m_sceenSize;
+    std::optional<QSizeF> m_sceenSize; // "sceen" (sic), as sceenSize()
 };
 
 // QML's AppState singleton is the process-wide instance. The registration goes through this

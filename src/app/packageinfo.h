@@ -5,12 +5,8 @@
 
 struct PackageInfo
 {
-    QString appName = QStringLiteral("Unknown");
-    QString packageName = QStringLiteral("Unknown");
     QString version = QStringLiteral("Unknown");
     QString buildNumber = QStringLiteral("Unknown"); // an integer text once read
-    QString buildSignature = QStringLiteral("Unknown");
-    QString installerStore = QStringLiteral("Unknown");
 
     // What this build knows of itself (version and build number come from CMake).
     static PackageInfo running();

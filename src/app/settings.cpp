@@ -34,8 +34,8 @@ void Settings::addOptions(QCommandLineParser &parser)
                       QStringLiteral("Where forecasts come from: model (the model's numbers, drawn by the app; the "
                                      "default) or picture (the service's ready picture)."),
                       QStringLiteral("SOURCE")});
-    parser.addOption({kApiOption, QStringLiteral("Base address of the service's JSON API (model source)."),
-                      QStringLiteral("URL")});
+    parser.addOption(
+        {kApiOption, QStringLiteral("Base address of the service's JSON API (model source)."), QStringLiteral("URL")});
     parser.addOption({kServiceOption, QStringLiteral("Base address of the meteogram service."), QStringLiteral("URL")});
     parser.addOption(
         {kConfigOption, QStringLiteral("Address of the remote configuration document."), QStringLiteral("URL")});

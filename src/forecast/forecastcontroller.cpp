@@ -147,8 +147,8 @@ void ForecastController::finished(ForecastLoad *load, const CityKey &city)
     // A map page whose run stamp is no date and hour was not understood; its picture is not shown
     // and not kept for later failed pages.
     if (m_source == Picture && load->isFresh() && !runStampTime(m_state.forecastDate())) {
-        debugPrintEx(QStringLiteral("<!> The map page's run stamp is not a date and hour: \"%1\"")
-                         .arg(m_state.forecastDate()));
+        debugPrintEx(
+            QStringLiteral("<!> The map page's run stamp is not a date and hour: \"%1\"").arg(m_state.forecastDate()));
         dropHeldPicture();
         showFailure(Failure{QStringLiteral("The run stamp is not a date and hour"), FailureKind::BadAnswer, 0}, city);
         return;
@@ -230,7 +230,8 @@ bool ForecastController::showCached(const CityKey &city)
         const Expected<ModelForecast> forecast = readSeriesAnswer(entry->payload, run.toSecsSinceEpoch());
         if (!forecast) {
             // Unreadable now means unreadable at every start: the entry goes.
-            m_cache->discard(city.id, source, QStringLiteral("the cached forecast cannot be read: ") + forecast.error());
+            m_cache->discard(city.id, source,
+                             QStringLiteral("the cached forecast cannot be read: ") + forecast.error());
             return false;
         }
         m_chart = MeteogramChart(*forecast, cityPlace(m_state).value_or(MeteogramPlace{}));

@@ -1,13 +1,15 @@
 // colorMap: the fixed table of colour names.
 #include "markup/colormap.h"
 
+#include "ui/palette.h"
+
 #include <QHash>
 
 const QList<NamedColor> &colorMap()
 {
     static const QList<NamedColor> table = {
         // Material hues at shade 500, each followed by its accent at A200.
-        {QStringLiteral("red"), 0xFFF44336},
+        {QStringLiteral("red"), Palette::red},
         {QStringLiteral("redAccent"), 0xFFFF5252},
         {QStringLiteral("pink"), 0xFFE91E63},
         {QStringLiteral("pinkAccent"), 0xFFFF4081},
@@ -17,7 +19,7 @@ const QList<NamedColor> &colorMap()
         {QStringLiteral("deepPurpleAccent"), 0xFF7C4DFF},
         {QStringLiteral("indigo"), 0xFF3F51B5},
         {QStringLiteral("indigoAccent"), 0xFF536DFE},
-        {QStringLiteral("blue"), 0xFF2196F3},
+        {QStringLiteral("blue"), Palette::blue},
         {QStringLiteral("blueAccent"), 0xFF448AFF},
         {QStringLiteral("lightBlue"), 0xFF03A9F4},
         {QStringLiteral("lightBlueAccent"), 0xFF40C4FF},

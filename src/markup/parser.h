@@ -5,6 +5,8 @@
 //   [text](scheme:address)                                  a link, its text shown as written
 #pragma once
 
+#include "ui/palette.h"
+
 #include <QRgb>
 #include <QString>
 
@@ -86,6 +88,6 @@ public:
     // The markup pattern as written for ECMAScript regular expressions (115 characters).
     static QString markupPattern();
 
-    // The colour of links and of the colour name "blue".
-    static constexpr QRgb linkColor = 0xFF2196F3;
+    // The colour of links, the app's blue (also the colour name "blue").
+    static constexpr QRgb linkColor = Palette::blue;
 };

@@ -81,7 +81,9 @@ Dialog {
         }
     }
 
-    contentItem: Flickable {
+    // The content is a tree of named parts that the dialog's functions reach by id, so it is
+    // built with the dialog rather than deferred; it is small and shown on every opening.
+    contentItem: Flickable { // qmllint disable deferred-property-id
         id: flick
 
         objectName: "aboutFlick"

@@ -4,7 +4,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Meteogram
 
 Dialog {
@@ -31,13 +30,8 @@ Dialog {
     padding: 12
     height: Math.min(implicitHeight, parent ? parent.height - 24 : implicitHeight)
 
-    // The dialogs' outline: corner radius 20, blue border 3 wide.
-    background: Rectangle {
+    background: DialogFrame {
         objectName: "cityDialogShape"
-        color: root.Material.dialogColor
-        radius: 20
-        border.color: "#2196F3"
-        border.width: 3
     }
 
     onAboutToShow: {
@@ -111,6 +105,8 @@ Dialog {
                     required property int cityId
                     required property string rowText
                     required property bool favorite
+                    // The name does not fit the row at the normal font size.
+                    readonly property bool shrunk: contentItem.implicitWidth > contentItem.width
 
                     objectName: "cityRow_" + cityId
                     width: root.rowWidth
@@ -122,10 +118,6 @@ Dialog {
                     // A name wider than the row shrinks its font just enough to fit (not below
                     // 10 px) and shows in full as a tooltip.
                     contentItem: Label {
-                        id: rowLabel
-
-                        readonly property bool shrunk: implicitWidth > width
-
                         text: rowButton.text
                         horizontalAlignment: Text.AlignLeft
                         verticalAlignment: Text.AlignVCenter
@@ -134,10 +126,10 @@ Dialog {
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 10
                         font.weight: Font.Bold
-                        color: rowButton.favorite ? "#F44336" : "#2196F3"
+                        color: rowButton.favorite ? Theme.red : Theme.blue
                     }
 
-                    ToolTip.visible: hovered && rowLabel.shrunk
+                    ToolTip.visible: hovered && shrunk
                     ToolTip.delay: 500
                     ToolTip.text: rowText.trim()
 

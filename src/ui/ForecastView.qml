@@ -10,15 +10,16 @@ Item {
 
     readonly property int status: ForecastController.status
     readonly property bool modelSource: ForecastController.source === ForecastController.Model
+    // The pan-and-zoom viewer of the forecast on screen, which the keyboard zooms; each forecast
+    // view sets it when made, and it falls back to null when that view goes.
+    property PanZoomView viewer: null
 
     // Keyboard zoom of the shown forecast (no-ops while none is shown).
     function zoomBy(factor) {
-        if (forecastLoader.item)
-            forecastLoader.item.viewer.zoomBy(factor)
+        root.viewer?.zoomBy(factor)
     }
     function resetZoom() {
-        if (forecastLoader.item)
-            forecastLoader.item.viewer.resetZoom()
+        root.viewer?.resetZoom()
     }
 
     Column {
@@ -157,21 +158,22 @@ Item {
         id: pictureView
 
         Item {
-            property alias viewer: viewer
-
             PanZoomView {
-                id: viewer
+                id: panZoom
                 objectName: "forecastViewer"
                 anchors.fill: parent
                 maximumScale: 5
                 refreshGesture: true
                 onRefreshRequested: MyHomePageState.reload()
+                // Unqualified on purpose: the loader cannot make bound components in Qt 6.4.
+                Component.onCompleted: root.viewer = panZoom // qmllint disable unqualified
 
                 BlendModeWidget {
                     anchors.fill: parent
                     maskAsset: ForecastController.maskAsset
                     pictureSource: ForecastController.picture
-                    pictureSize: ForecastController.pictureSize
+                    // size is QSizeF in QML; the controller gives a whole-pixel QSize.
+                    pictureSize: Qt.size(ForecastController.pictureSize.width, ForecastController.pictureSize.height)
                     verticalAmendment: ForecastController.verticalAmendment
                 }
             }
@@ -184,15 +186,15 @@ Item {
         id: chartView
 
         Item {
-            property alias viewer: viewer
-
             PanZoomView {
-                id: viewer
+                id: panZoom
                 objectName: "forecastViewer"
                 anchors.fill: parent
                 maximumScale: 5
                 refreshGesture: true
                 onRefreshRequested: MyHomePageState.reload()
+                // Unqualified on purpose: the loader cannot make bound components in Qt 6.4.
+                Component.onCompleted: root.viewer = panZoom // qmllint disable unqualified
 
                 Item {
                     anchors.fill: parent
@@ -202,11 +204,11 @@ Item {
             MeteogramItem {
                 id: chart
                 objectName: "meteogram"
-                anchors.fill: viewer
+                anchors.fill: panZoom
                 chart: ForecastController.chart
-                zoom: viewer.zoom
-                contentX: viewer.contentX
-                contentY: viewer.contentY
+                zoom: panZoom.zoom
+                contentX: panZoom.contentX
+                contentY: panZoom.contentY
 
                 Component.onCompleted: ForecastController.notifyShown()
             }

@@ -30,7 +30,9 @@ Dialog {
         objectName: "infoDialogShape"
     }
 
-    contentItem: Item {
+    // The content is a tree of named parts that the dialog's functions reach by id, so it is
+    // built with the dialog rather than deferred; it is small and shown on every opening.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: root.contentColumnWidth
         implicitHeight: column.height
 

@@ -39,7 +39,7 @@ Dialog {
 
     background: Rectangle {
         objectName: "legendDialogShape"
-        color: "#FDF9EE"
+        color: Theme.legendBackground
         border.color: "black"
         border.width: 1
         radius: 0
@@ -56,7 +56,9 @@ Dialog {
     // Every opening starts unzoomed and unpanned.
     onAboutToShow: view.resetZoom()
 
-    contentItem: Item {
+    // The content is a tree of named parts that the dialog's functions reach by id, so it is
+    // built with the dialog rather than deferred; it is small and shown on every opening.
+    contentItem: Item { // qmllint disable deferred-property-id
         id: tapArea
 
         objectName: "legendTapArea"

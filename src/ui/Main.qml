@@ -31,7 +31,7 @@ ApplicationWindow {
         objectName: "splash"
         anchors.fill: parent
         visible: !MyHomePageState.initialised
-        color: "#607D8B"
+        color: Theme.splash
 
         Label {
             anchors.centerIn: parent

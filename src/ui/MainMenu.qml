@@ -1,6 +1,8 @@
 // The main menu: the city's name over a table of entries (a glyph and a tappable label each)
 // and "ОК", together with the dialogs its entries open. The home page holds one instance and
 // calls openMenu() from its menu button; every dialog lies over the window's overlay.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -83,7 +85,8 @@ Item {
                 // Cyrillic О and К, unlike the Latin "OK" of the other dialogs.
                 text: "\u041E\u041A"
                 flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                // The role enum lives in the dialog helper namespace that Dialog carries.
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
             }
         }
 
@@ -95,7 +98,9 @@ Item {
                 entries.run(number)
         }
 
-        contentItem: Flickable {
+        // The content is a tree of named parts that the dialog's functions reach by id, so it is
+        // built with the dialog rather than deferred; it is small and shown on every opening.
+        contentItem: Flickable { // qmllint disable deferred-property-id
             id: flick
 
             objectName: "mainMenuFlick"

@@ -165,15 +165,15 @@ Page {
     }
     Shortcut {
         sequences: ["Ctrl++", "Ctrl+="]
-        onActivated: if (forecastArea.item) forecastArea.item.zoomBy(1.25)
+        onActivated: (forecastArea.item as ForecastView)?.zoomBy(1.25)
     }
     Shortcut {
         sequences: ["Ctrl+-"]
-        onActivated: if (forecastArea.item) forecastArea.item.zoomBy(0.8)
+        onActivated: (forecastArea.item as ForecastView)?.zoomBy(0.8)
     }
     Shortcut {
         sequences: ["Ctrl+0"]
-        onActivated: if (forecastArea.item) forecastArea.item.resetZoom()
+        onActivated: (forecastArea.item as ForecastView)?.resetZoom()
     }
     Shortcut {
         sequences: ["Ctrl+Q"]
@@ -184,8 +184,10 @@ Page {
     Popup {
         id: notice
         objectName: "updateNotice"
-        function show(text) {
-            noticeText.text = text
+        // The message shown; set by show().
+        property string text
+        function show(message) {
+            text = message
             open()
             noticeTimer.restart()
         }
@@ -194,9 +196,9 @@ Page {
         width: root.width
         closePolicy: Popup.NoAutoClose
         modal: false
-        background: Rectangle { color: "#323232" }
+        background: Rectangle { color: Theme.noticeBackground }
         contentItem: Label {
-            id: noticeText
+            text: notice.text
             color: "white"
             padding: 8
         }

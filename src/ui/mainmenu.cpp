@@ -7,12 +7,12 @@
 #include "forecast/forecastcontroller.h"
 #include "ui/favorites.h"
 #include "ui/myhomepagestate.h"
+#include "ui/palette.h"
 
 namespace {
 
-// The Material palette's red and blue at shade 500.
-const QColor kRed = QColor::fromRgba(0xFFF44336);
-const QColor kBlue = QColor::fromRgba(0xFF2196F3);
+const QColor kRed = QColor::fromRgba(Palette::red);
+const QColor kBlue = QColor::fromRgba(Palette::blue);
 
 MainMenuModel::Actions homeScreenActions()
 {

@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 #include "ui/materialscheme.h"
+#include "ui/palette.h"
 
 #include <QFontDatabase>
 
@@ -24,6 +25,30 @@ QColor Theme::surface() const
 QColor Theme::onSurface() const
 {
     return QColor::fromRgba(MaterialScheme::onSurface);
+}
+QColor Theme::blue() const
+{
+    return QColor::fromRgba(Palette::blue);
+}
+QColor Theme::red() const
+{
+    return QColor::fromRgba(Palette::red);
+}
+QColor Theme::titleBackground() const
+{
+    return QColor::fromRgba(Palette::titleBackground);
+}
+QColor Theme::legendBackground() const
+{
+    return QColor::fromRgba(Palette::legendBackground);
+}
+QColor Theme::splash() const
+{
+    return QColor::fromRgba(Palette::splash);
+}
+QColor Theme::noticeBackground() const
+{
+    return QColor::fromRgba(Palette::noticeBackground);
 }
 QString Theme::iconFamily() const
 {

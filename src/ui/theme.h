@@ -9,7 +9,7 @@ class QQmlEngine;
 class QJSEngine;
 
 // The Material 3 light scheme generated from the blue-grey seed (materialscheme.h), mapped onto
-// Qt's Material style, the named palette colours the screens use, and the icon font families.
+// Qt's Material style, the app's own colours (palette.h), and the icon font families.
 class Theme : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,9 @@ class Theme : public QObject
     Q_PROPERTY(QColor blue READ blue CONSTANT)
     Q_PROPERTY(QColor red READ red CONSTANT)
     Q_PROPERTY(QColor titleBackground READ titleBackground CONSTANT)
+    Q_PROPERTY(QColor legendBackground READ legendBackground CONSTANT)
+    Q_PROPERTY(QColor splash READ splash CONSTANT)
+    Q_PROPERTY(QColor noticeBackground READ noticeBackground CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(QString outlinedIconFamily READ outlinedIconFamily CONSTANT)
 
@@ -35,9 +38,13 @@ public:
     QColor onPrimaryContainer() const;
     QColor surface() const;
     QColor onSurface() const;
-    QColor blue() const { return QColor(0x21, 0x96, 0xF3); }
-    QColor red() const { return QColor(0xF4, 0x43, 0x36); }
-    QColor titleBackground() const { return QColor(0xFE, 0xF9, 0xEE); }
+    // The app's own colours (palette.h).
+    QColor blue() const;
+    QColor red() const;
+    QColor titleBackground() const;
+    QColor legendBackground() const;
+    QColor splash() const;
+    QColor noticeBackground() const;
     QString iconFamily() const;
     QString outlinedIconFamily() const;
 

@@ -1087,9 +1087,9 @@ void TestEndToEnd::cachedForecastWithoutTheService()
     QVERIFY(s.startStandin(port));
     m_x.key(QStringLiteral("F5"));
     QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
-    QVERIFY2(!settledGrab(s, [](const QImage &g) { return chartFills(g, chartArea(g)) && !failureBadgeShown(g); })
-                  .isNull(),
-             "the fresh chart did not replace the cached one");
+    QVERIFY2(
+        !settledGrab(s, [](const QImage &g) { return chartFills(g, chartArea(g)) && !failureBadgeShown(g); }).isNull(),
+        "the fresh chart did not replace the cached one");
     QVERIFY(s.requestCount(kSeriesPath) >= 1);
     QVERIFY(s.app().running());
 }

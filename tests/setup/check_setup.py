@@ -26,6 +26,8 @@ SCRIPT_PROGRAMS = {
     "python3": "bench/app, tests/tools",
     "dpkg-deb": "tests/packaging/check_deb.cmake",
     "g++": "the build",
+    "/usr/lib/qt6/bin/qmllint": "tests/lint (the qmllint test)",
+    "clang-format": "tests/lint (the clang_format test)",
 }
 # Installed only by `scripts/setup --bench` or `--fuzz`: checked when present.
 EXTRA_PROGRAMS = {

@@ -3,6 +3,7 @@
 #include "drawing.h"
 
 #include "meteogramlayout.h"
+#include "ui/palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,7 +22,6 @@ namespace {
 constexpr int kWidth = 256;
 constexpr int kHeight = 700;
 constexpr int kHeaderHeight = 32;
-constexpr QRgb kBackground = 0xFFFDF9EE;
 constexpr QRgb kInk = 0xFF263238;
 constexpr QRgb kRule = 0xFFCFC6B4;
 
@@ -179,7 +179,7 @@ int fittingSize(const QString &family, const QString &text, qreal width, int max
 QImage drawLegend(const QString &family)
 {
     QImage legend(kWidth, kHeight, QImage::Format_ARGB32);
-    legend.fill(QColor::fromRgba(kBackground));
+    legend.fill(QColor::fromRgba(Palette::legendBackground));
     QPainter painter(&legend);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -4,9 +4,12 @@
 #include "logcapture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -221,10 +224,11 @@ private slots:
 
         AppState state;
         Preferences prefs(path());
+        LogCapture log;
         prefs.load(state, kRunAtOnce);
         prefs.save(state);
         QTRY_VERIFY(state.prefsLoaded());
-        QTest::qWait(10);
+        QTRY_VERIFY(!log.messages().filter(QStringLiteral("_savePreferences(): ")).isEmpty());
         QSettings raw(path(), QSettings::NativeFormat);
         QCOMPARE(raw.value("id").toString(), QStringLiteral("9"));
         QCOMPARE(raw.value("adv").toString(), QStringLiteral("true"));
@@ -232,10 +236,17 @@ private slots:
 
     void readOnlyDirectoryDoesNotStopTheRun()
     {
+        if (geteuid() == 0)
+            QSKIP("root writes into read-only directories: the failure cannot happen");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("sub/meteogram.conf"));
         QDir().mkpath(dir.filePath("sub"));
-        QFile::setPermissions(dir.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QVERIFY(QFile::setPermissions(dir.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        // Writable again however the test ends, so the temporary directory can be removed.
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(dir.filePath("sub"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
         AppState state;
         state.setHideAds(true);
         Preferences prefs(file);
@@ -246,8 +257,6 @@ private slots:
         AppState again;
         prefs.loadNow(again, kRunAtOnce); // the store's memory still holds the values of this run
         QCOMPARE(again.hideAds(), true);
-        QFile::setPermissions(dir.filePath("sub"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
 

@@ -20,26 +20,34 @@ private slots:
         QTest::addColumn<bool>("picture");
         QTest::addColumn<QString>("error");
         QTest::newRow("defaults") << QStringList{} << QStringList{} << "https://old.meteo.pl"
-                                  << "" << "https://devmgramapi.meteo.pl" << false << "";
-        QTest::newRow("picture source, own API") << QStringList{"--source", "picture"}
-                                                 << QStringList{"METEOGRAM_API_URL=http://127.0.0.1:7000/"}
-                                                 << "https://old.meteo.pl" << "" << "http://127.0.0.1:7000" << true << "";
+                                  << ""
+                                  << "https://devmgramapi.meteo.pl" << false << "";
+        QTest::newRow("picture source, own API")
+            << QStringList{"--source", "picture"} << QStringList{"METEOGRAM_API_URL=http://127.0.0.1:7000/"}
+            << "https://old.meteo.pl"
+            << ""
+            << "http://127.0.0.1:7000" << true << "";
         QTest::newRow("source from the environment, option wins")
             << QStringList{"--source", "model"} << QStringList{"METEOGRAM_SOURCE=picture"} << "https://old.meteo.pl"
-            << "" << "https://devmgramapi.meteo.pl" << false << "";
+            << ""
+            << "https://devmgramapi.meteo.pl" << false << "";
         QTest::newRow("unknown source") << QStringList{} << QStringList{"METEOGRAM_SOURCE=pictures"}
-                                        << "https://old.meteo.pl" << "" << "https://devmgramapi.meteo.pl" << false
+                                        << "https://old.meteo.pl"
+                                        << ""
+                                        << "https://devmgramapi.meteo.pl" << false
                                         << "--source takes model or picture, not \"pictures\"";
         QTest::newRow("environment") << QStringList{}
                                      << QStringList{"METEOGRAM_SERVICE_URL=http://127.0.0.1:5000",
                                                     "METEOGRAM_CONFIG_URL=http://127.0.0.1:5000/c.json"}
                                      << "http://127.0.0.1:5000"
-                                     << "http://127.0.0.1:5000/c.json" << "https://devmgramapi.meteo.pl" << false << "";
+                                     << "http://127.0.0.1:5000/c.json"
+                                     << "https://devmgramapi.meteo.pl" << false << "";
         QTest::newRow("option wins") << QStringList{"--service-url", "http://127.0.0.1:6000/", "--config-url",
                                                     "http://127.0.0.1:6000/x.json"}
                                      << QStringList{"METEOGRAM_SERVICE_URL=http://127.0.0.1:5000"}
                                      << "http://127.0.0.1:6000"
-                                     << "http://127.0.0.1:6000/x.json" << "https://devmgramapi.meteo.pl" << false << "";
+                                     << "http://127.0.0.1:6000/x.json"
+                                     << "https://devmgramapi.meteo.pl" << false << "";
     }
     void resolve()
     {

@@ -5,8 +5,8 @@
 #include "app/preferences.h"
 #include "app/settings.h"
 #include "app/startup.h"
-#include "logcapture.h"
 #include "forecast/forecastcontroller.h"
+#include "logcapture.h"
 #include "ui/myhomepagestate.h"
 
 #include <QFile>

@@ -4,6 +4,8 @@
 #include "app/catalogue.h"
 #include "logcapture.h"
 #include "ui/cityselection.h"
+#include "ui/engine.h"
+#include "ui/palette.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,7 +13,6 @@
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
@@ -112,8 +113,6 @@ class TestCityDialog : public QObject
     QQuickItem *flick() const { return findItem(contentItem(), QStringLiteral("cityDialogFlick")); }
 
 private slots:
-    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
-
     void init()
     {
         // Any warning about the dialog's QML is a fault.
@@ -127,7 +126,7 @@ private slots:
         state.setCityCol(QStringLiteral("241"));
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default path before Qt 6.5
+        setUpEngine(*m_engine);
         m_engine->loadData(R"(
             import QtQuick
             import QtQuick.Controls.Material
@@ -177,7 +176,7 @@ private slots:
             const QString text = row->property("text").toString();
             QVERIFY2(!label->property("truncated").toBool(), qPrintable(text));
             QCOMPARE(label->width(), 250.0);
-            if (label->property("shrunk").toBool()) {
+            if (row->property("shrunk").toBool()) {
                 shrunk << text.trimmed();
                 const QList<QObject *> attached = row->children();
                 const auto tip = std::find_if(attached.begin(), attached.end(), [](QObject *o) {
@@ -220,7 +219,7 @@ private slots:
             QQuickItem *label = row->property("contentItem").value<QQuickItem *>();
             QVERIFY(label);
             QCOMPARE(label->property("text").toString(), row->property("text").toString());
-            QCOMPARE(label->property("color").value<QColor>(), QColor(i < 2 ? "#F44336" : "#2196F3"));
+            QCOMPARE(label->property("color").value<QColor>(), QColor::fromRgba(i < 2 ? Palette::red : Palette::blue));
             QCOMPARE(label->property("font").value<QFont>().weight(), QFont::Bold);
             QCOMPARE(label->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
             QCOMPARE(label->property("verticalAlignment").toInt(), int(Qt::AlignVCenter));
@@ -251,7 +250,7 @@ private slots:
         QCOMPARE(shape->property("radius").toReal(), 20.0);
         QObject *border = shape->property("border").value<QObject *>();
         QVERIFY(border);
-        QCOMPARE(border->property("color").value<QColor>(), QColor("#2196F3"));
+        QCOMPARE(border->property("color").value<QColor>(), QColor::fromRgba(Palette::blue));
         QCOMPARE(border->property("width").toReal(), 3.0);
 
         QQuickItem *bar = findItem(contentItem(), QStringLiteral("cityDialogScrollBar"));
@@ -324,7 +323,7 @@ private slots:
         QCOMPARE(items.size(), 30);
         QCOMPARE(items.first()->objectName(), QStringLiteral("cityRow_23")); // Барановичи, blue now
         QQuickItem *label = items.first()->property("contentItem").value<QQuickItem *>();
-        QCOMPARE(label->property("color").value<QColor>(), QColor("#2196F3"));
+        QCOMPARE(label->property("color").value<QColor>(), QColor::fromRgba(Palette::blue));
         QCOMPARE(log.lines().size(), 30);
         QVERIFY(log.lines().first().startsWith(QLatin1String(" Other List<dynamic> [...] = ")));
     }

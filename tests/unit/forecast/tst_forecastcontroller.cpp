@@ -109,8 +109,7 @@ class TestForecastController : public QObject
     {
         if (source == Settings::Source::Model)
             return ModelAnswer::seriesAnswer(54.7, 20.5, run.toSecsSinceEpoch());
-        return ImageEx::encodePng(
-            MeteogramPainter::draw(540, city.row, city.col, StandinServer::runStamp(run)));
+        return ImageEx::encodePng(MeteogramPainter::draw(540, city.row, city.col, StandinServer::runStamp(run)));
     }
 
     // A cache entry as an earlier run of the app leaves it.
@@ -209,21 +208,22 @@ private slots:
         setCity(kCityA);
         StandinServer::Fault slow;
         slow.delayMs = 1000;
-        m_server.setFault(source == Settings::Source::Model ? StandinServer::availablePath()
-                                                            : StandinServer::pagePath(),
-                          slow);
+        m_server.setFault(
+            source == Settings::Source::Model ? StandinServer::availablePath() : StandinServer::pagePath(), slow);
         makeController(source);
         log.clear();
         m_controller->load();
         QCOMPARE(m_controller->status(), ForecastController::Shown);
         QVERIFY(m_controller->fromCache());
-        QCOMPARE(linesStartingWith(log, QStringLiteral("-> Cached forecast: ")),
-                 QStringList{QStringLiteral("-> Cached forecast: run %1, saved %2")
-                                 .arg(kRunStamp, fetched.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))});
+        QCOMPARE(
+            linesStartingWith(log, QStringLiteral("-> Cached forecast: ")),
+            QStringList{QStringLiteral("-> Cached forecast: run %1, saved %2")
+                            .arg(kRunStamp, fetched.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))});
         QVERIFY(!m_controller->stale());
         if (source == Settings::Source::Model) {
             const MeteogramLayout layout = m_controller->chart().layout(QRectF(0, 0, 1200, 800), kRun);
-            QVERIFY2(layout.headerDetails.contains(QStringLiteral("прогон %1 22 UTC").arg(kRun.toString(QStringLiteral("dd.MM.yyyy")))),
+            QVERIFY2(layout.headerDetails.contains(
+                         QStringLiteral("прогон %1 22 UTC").arg(kRun.toString(QStringLiteral("dd.MM.yyyy")))),
                      qPrintable(layout.headerDetails));
         }
         QVERIFY(waitForLoad());
@@ -269,8 +269,7 @@ private slots:
         QVERIFY(waitForLoad());
         QCOMPARE(m_controller->currentLoad()->status(), loadFails ? ForecastLoad::Failed : ForecastLoad::Done);
         if (!configFirst) {
-            QCOMPARE(m_controller->status(),
-                     cachedFirst ? ForecastController::Shown : ForecastController::Waiting);
+            QCOMPARE(m_controller->status(), cachedFirst ? ForecastController::Shown : ForecastController::Waiting);
             QCOMPARE(m_controller->fromCache(), cachedFirst);
             m_state->setRemoteConfig(QJsonObject());
         }
@@ -278,8 +277,8 @@ private slots:
         QCOMPARE(m_controller->status(), ForecastController::Shown);
         QCOMPARE(m_controller->fromCache(), loadFails);
         QCOMPARE(m_controller->loadFailed(), loadFails);
-        const QImage drawn = MeteogramPainter::draw(
-            540, kCityA.row, kCityA.col, StandinServer::runStamp(loadFails ? earlierRun : kRun));
+        const QImage drawn =
+            MeteogramPainter::draw(540, kCityA.row, kCityA.col, StandinServer::runStamp(loadFails ? earlierRun : kRun));
         QCOMPARE(rgb(ForecastImageProvider::imageFor(m_controller->picture().toString())), rgb(drawn));
 
         // The shown picture is kept, with its run; a failed load keeps the earlier entry.
@@ -332,7 +331,8 @@ private slots:
         QCOMPARE(m_controller->loadFailed(), cachedA);
         QCOMPARE(m_controller->status(), cachedA ? ForecastController::Shown : ForecastController::Failed);
         if (cachedA)
-            QVERIFY2(m_controller->ageText().endsWith(QStringLiteral(" — 3 ч назад")), qPrintable(m_controller->ageText()));
+            QVERIFY2(m_controller->ageText().endsWith(QStringLiteral(" — 3 ч назад")),
+                     qPrintable(m_controller->ageText()));
 
         // Choosing a city shows its own cached forecast, dated, or the waiting view; nothing of
         // the city before.
@@ -449,9 +449,8 @@ private slots:
 
         StandinServer::Fault slow;
         slow.delayMs = 300;
-        m_server.setFault(source == Settings::Source::Model ? StandinServer::availablePath()
-                                                            : StandinServer::pagePath(),
-                          slow);
+        m_server.setFault(
+            source == Settings::Source::Model ? StandinServer::availablePath() : StandinServer::pagePath(), slow);
         makeController(source);
         LogCapture log;
         m_controller->load();

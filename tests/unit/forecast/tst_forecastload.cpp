@@ -540,7 +540,7 @@ private slots:
         StandinServer::Fault gone;
         gone.status = 404;
         m_server.setFault(StandinServer::picturePath(), gone);
-        QTest::qWait(5); // a later store would carry a later time
+        QTRY_VERIFY(QDateTime::currentDateTimeUtc() > stored); // a later store would carry a later time
         controller.load();
         QTRY_VERIFY_WITH_TIMEOUT(controller.currentLoad()->isFinished(), 20000);
         QCOMPARE(controller.status(), ForecastController::Shown);

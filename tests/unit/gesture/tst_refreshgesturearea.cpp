@@ -331,7 +331,7 @@ private slots:
         auto seq = QTest::touchEvent(m_window.get(), m_touchscreen, false);
         seq.press(0, QPoint(200, 300)).commit();
         for (int y = 290; y >= 150; y -= 10) {
-            QTest::qWait(5);
+            QTest::qWait(5); // time between the points, as a real swipe has
             seq.move(0, QPoint(200, y)).commit();
         }
         seq.release(0, QPoint(200, 150)).commit();
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(m_view, "resetZoom"));
         seq.press(0, QPoint(180, 200)).press(1, QPoint(220, 200)).commit();
         for (int d = 10; d <= 100; d += 10) {
-            QTest::qWait(5);
+            QTest::qWait(5); // time between the points, as a real pinch has
             seq.move(0, QPoint(180 - d, 200)).move(1, QPoint(220 + d, 200)).commit();
         }
         seq.release(0, QPoint(80, 200)).release(1, QPoint(320, 200)).commit();
@@ -462,7 +462,7 @@ private:
     {
         QTest::mousePress(m_window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 10; ++step) {
-            QTest::qWait(5);
+            QTest::qWait(5); // time between the moves, as a real drag has
             QTest::mouseMove(m_window.get(), from + (to - from) * step / 10);
         }
         QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, to);

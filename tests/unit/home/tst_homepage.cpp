@@ -7,11 +7,10 @@
 #include "app/startup.h"
 #include "forecast/forecastcache.h"
 #include "forecast/forecastcontroller.h"
-#include "forecast/forecastimageprovider.h"
 #include "logcapture.h"
 #include "standinserver.h"
+#include "ui/engine.h"
 #include "ui/myhomepagestate.h"
-#include "ui/theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +18,6 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -97,11 +95,8 @@ private slots:
         setAppSettings(settings);
         m_state.setImageUrlTemplate(AppState::defaultImageUrlTemplate(settings.serviceBaseUrl));
 
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        Theme::loadFonts();
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_engine->addImageProvider(QStringLiteral("forecast"), new ForecastImageProvider);
+        setUpEngine(*m_engine);
         m_startup = std::make_unique<Startup>(m_state, Preferences::instance(), m_home.startupHooks());
         m_startup->start();
         m_home.initState();
@@ -235,8 +230,9 @@ private slots:
         QVERIFY(item("badgeRetryButton")->isVisible());
         const QRectF bar = ageBar->mapRectToScene(ageBar->boundingRect());
         const QRectF forecast = view->mapRectToScene(view->boundingRect());
-        QVERIFY2(forecast.top() >= bar.bottom(),
-                 qPrintable(QStringLiteral("forecast top %1, age line bottom %2").arg(forecast.top()).arg(bar.bottom())));
+        QVERIFY2(
+            forecast.top() >= bar.bottom(),
+            qPrintable(QStringLiteral("forecast top %1, age line bottom %2").arg(forecast.top()).arg(bar.bottom())));
 
         m_standin.clearFaults();
         QQuickItem *retry = item("badgeRetryButton");
@@ -247,6 +243,30 @@ private slots:
         QCOMPARE(view->mapToScene(QPointF()).y(), view->parentItem()->mapToScene(QPointF()).y());
         m_state.setFavorites({});
         rebuild();
+    }
+
+    // Ctrl+plus and Ctrl+minus zoom the shown forecast by 1.25 and 0.8, within 1..5; Ctrl+0 resets.
+    void keyboardZoomsTheForecast()
+    {
+        QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+        QQuickItem *viewer = nullptr;
+        QTRY_VERIFY((viewer = item("forecastViewer")));
+        const auto zoom = [viewer] { return viewer->property("zoom").toReal(); };
+        m_window->requestActivate();
+        QTRY_VERIFY(m_window->isActive());
+        QTest::keyClick(m_window, Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.25));
+        QTest::keyClick(m_window, Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.5625));
+        QTest::keyClick(m_window, Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.25));
+        QTest::keyClick(m_window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.0));
+        QTest::keyClick(m_window, Qt::Key_Minus, Qt::ControlModifier); // not below 1
+        QTest::keyClick(m_window, Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.25));
+        QTest::keyClick(m_window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(qFuzzyCompare(zoom(), 1.0));
     }
 
     void errorMarkStaysUntilTheNextLoadEnds()

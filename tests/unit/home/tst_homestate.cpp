@@ -1,8 +1,8 @@
 // The home screen's state: rebuild requests, the lifecycle rule, the floating layout rules.
 #include "app/appstate.h"
 #include "app/settings.h"
-#include "logcapture.h"
 #include "forecast/forecastcontroller.h"
+#include "logcapture.h"
 #include "ui/myhomepagestate.h"
 
 #include <QSignalSpy>
@@ -28,7 +28,7 @@ private slots:
         QCOMPARE(changes, 2); // changes run at once
         QCOMPARE(built.count(), 1); // the build comes later, once
         QTRY_COMPARE(built.count(), 2);
-        QTest::qWait(20);
+        QTest::qWait(20); // a further build would be queued at once: a few turns of the loop show none comes
         QCOMPARE(built.count(), 2); // the request made inside the build caused no further build
     }
 
@@ -68,7 +68,7 @@ private slots:
         for (int w = 401; w < 440; ++w)
             home.setScreenSize(w, 300);
         QTRY_COMPARE(built.count(), 2);
-        QTest::qWait(2 * MyHomePageState::kResizeSettleMs);
+        QTest::qWait(2 * MyHomePageState::kResizeSettleMs); // a second settle period passes without a build
         QCOMPARE(built.count(), 2);
         QCOMPARE(state.sceenSize()->width(), 439.0);
     }
@@ -83,8 +83,7 @@ private slots:
         // The finished load fails (nothing answers), so lastLoadMillis stays 0 and `now` is the age.
         QTest::newRow("back after exactly 60000 ms") << true << QList<int>{inactive, active} << qint64(60000) << false;
         QTest::newRow("back after 60001 ms") << true << QList<int>{inactive, active} << qint64(60001) << true;
-        QTest::newRow("to the background never reloads")
-            << true << QList<int>{hidden} << qint64(999999) << false;
+        QTest::newRow("to the background never reloads") << true << QList<int>{hidden} << qint64(999999) << false;
         QTest::newRow("losing focus never reloads") << true << QList<int>{inactive} << qint64(999999) << false;
         QTest::newRow("before any recorded load, a return reloads")
             << true << QList<int>{inactive, active} << qint64(1'700'000'000'000) << true;
@@ -121,7 +120,9 @@ private slots:
         for (int s : states)
             home.lifecycleChange(Qt::ApplicationState(s), now);
         QCOMPARE(home.sinceLoadMillis(), now);
-        QTest::qWait(20);
+        if (reloads)
+            QTRY_COMPARE(built.count(), builds + 1);
+        QTest::qWait(20); // a reload's build is queued at once: a few turns of the loop show no other comes
         QCOMPARE(built.count(), reloads ? builds + 1 : builds);
     }
 

@@ -1,7 +1,7 @@
 // The mask overlay's geometry and the forecast view's choices.
 #include "app/logging.h"
-#include "ui/blendmode.h"
 #include "forecast/forecastcontroller.h"
+#include "ui/blendmode.h"
 
 #include <QTest>
 

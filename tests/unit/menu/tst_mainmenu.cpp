@@ -4,6 +4,7 @@
 #include "app/openuri.h"
 #include "app/settings.h"
 #include "ui/mainmenu.h"
+#include "ui/palette.h"
 
 #include "logcapture.h"
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-const QColor kRed = QColor::fromRgba(0xFFF44336);
-const QColor kBlue = QColor::fromRgba(0xFF2196F3);
+const QColor kRed = QColor::fromRgba(Palette::red);
+const QColor kBlue = QColor::fromRgba(Palette::blue);
 
 // Records the order in which the menu calls its actions.
 struct Recorder

@@ -5,17 +5,17 @@
 #include "app/openuri.h"
 #include "app/settings.h"
 #include "recordingopener.h"
+#include "ui/engine.h"
 #include "ui/infodialogs.h"
 #include "ui/mainmenu.h"
 #include "ui/myhomepagestate.h"
-#include "ui/theme.h"
+#include "ui/palette.h"
 
 #include "logcapture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -132,8 +132,6 @@ class TestMenuDialogs : public QObject
 private slots:
     void initTestCase()
     {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        Theme::loadFonts();
         Settings settings;
         settings.source = Settings::Source::Picture; // the menu with its advertising entry
         settings.contactEmail = QStringLiteral("someone@mail.example");
@@ -151,7 +149,7 @@ private slots:
         state.setFavorites({});
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default path before Qt 6.5
+        setUpEngine(*m_engine);
         if (QLatin1String(QTest::currentTestFunction()) == QLatin1String("filesCompile"))
             return; // no window: each file on its own
         m_engine->loadData(R"(
@@ -253,7 +251,7 @@ private slots:
         // The outline: radius 20, blue border 3 wide.
         QCOMPARE(menuItem->property("radius").toReal(), 20.0);
         QCOMPARE(menuItem->property("border").value<QObject *>()->property("width").toReal(), 3.0);
-        QCOMPARE(colorOf(menuItem->property("border").value<QObject *>(), "color"), QColor("#2196F3"));
+        QCOMPARE(colorOf(menuItem->property("border").value<QObject *>(), "color"), QColor::fromRgba(Palette::blue));
     }
 
     void menuWithoutAdvertisingAndWithFavourite()
@@ -313,7 +311,7 @@ private slots:
         QSignalSpy favorites(&AppState::instance(), &AppState::favoritesChanged);
         click(item(QStringLiteral("menuOk")));
         QTRY_VERIFY(!isOpen(menu()));
-        QTest::qWait(50); // let any queued action run
+        QTest::qWait(50); // an action would be queued at once: a few frames show none runs
         QCOMPARE(hideAds.count(), 0);
         QCOMPARE(favorites.count(), 0);
         for (const char *name : {"cityDialog", "legendDialog", "infoDialog", "aboutDialog"})
@@ -324,7 +322,7 @@ private slots:
     {
         openMenu();
         click(item(QStringLiteral("menuIcon_6")));
-        QTest::qWait(50);
+        QTest::qWait(50); // an entry's action would be queued at once: a few frames show none runs
         QVERIFY(isOpen(menu()));
         QVERIFY(!isOpen(dialog("infoDialog")));
 
@@ -345,7 +343,7 @@ private slots:
         QSignalSpy hideAds(&AppState::instance(), &AppState::hideAdsChanged);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_VERIFY(!isOpen(menu()));
-        QTest::qWait(50);
+        QTest::qWait(50); // an action would be queued at once: a few frames show none runs
         QCOMPARE(hideAds.count(), 0);
     }
 
@@ -359,7 +357,7 @@ private slots:
         openMenu();
         QQuickItem *box = item(QStringLiteral("menuEntry_3"));
         QCOMPARE(box->property("text").toString(), QString::fromUtf8(" Удалить город из избранного"));
-        QCOMPARE(colorOf(box->property("contentItem").value<QQuickItem *>(), "color"), QColor("#F44336"));
+        QCOMPARE(colorOf(box->property("contentItem").value<QQuickItem *>(), "color"), QColor::fromRgba(Palette::red));
     }
 
     void storeAndWebEntriesOpenTheirAddresses()
@@ -388,7 +386,7 @@ private slots:
         QTRY_VERIFY(legend->property("opened").toBool());
 
         QQuickItem *shape = legend->property("background").value<QQuickItem *>();
-        QCOMPARE(colorOf(shape, "color"), QColor::fromRgba(0xFFFDF9EE));
+        QCOMPARE(colorOf(shape, "color"), QColor::fromRgba(Palette::legendBackground));
         QCOMPARE(shape->property("radius").toReal(), 0.0);
         QCOMPARE(shape->property("border").value<QObject *>()->property("width").toReal(), 1.0);
         QCOMPARE(colorOf(shape->property("border").value<QObject *>(), "color"), QColor(Qt::black));
@@ -514,7 +512,7 @@ private slots:
             QCOMPARE(colorOf(caption, "color"), QColor(Qt::black));
             QCOMPARE(caption->property("font").value<QFont>().underline(), false);
             QCOMPARE(link->property("text").toString(), line.address);
-            QCOMPARE(colorOf(link, "color"), QColor("#2196F3"));
+            QCOMPARE(colorOf(link, "color"), QColor::fromRgba(Palette::blue));
             QVERIFY(link->property("font").value<QFont>().underline());
             // One under the other, without gaps.
             QCOMPARE(caption->parentItem()->y(), previousBottom);
@@ -522,7 +520,7 @@ private slots:
 
             // A tap on the caption does nothing.
             click(caption);
-            QTest::qWait(50);
+            QTest::qWait(50); // the opener is called on the next turn of the loop: a few frames show it is not
             QCOMPARE(opener.asked.size(), 0);
 
             // A tap on the address opens it and leaves the dialog open; the refusal is only
@@ -532,7 +530,7 @@ private slots:
             QCOMPARE(opener.asked.first().toString(), line.opened);
             QTRY_VERIFY(log.messages().contains(QStringLiteral("ERROR: Could not launch ") + line.opened));
             opener.asked.clear();
-            QTest::qWait(50);
+            QTest::qWait(50); // a refused address must not close the dialog a few frames later either
             QVERIFY(isOpen(about));
         }
 

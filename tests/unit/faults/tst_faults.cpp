@@ -19,8 +19,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -676,8 +676,7 @@ private slots:
         QTest::newRow("a PNG in place of the file") << CacheDamage::PngInPlace << model << deletedModel << false;
         QTest::newRow("random bytes") << CacheDamage::RandomBytes << picture << deletedPicture << false;
         QTest::newRow("model entry holding a PNG") << CacheDamage::PngAsModel << model << deletedModel << false;
-        QTest::newRow("picture entry holding JSON")
-            << CacheDamage::JsonAsPicture << picture << deletedPicture << false;
+        QTest::newRow("picture entry holding JSON") << CacheDamage::JsonAsPicture << picture << deletedPicture << false;
         QTest::newRow("entry of a city not in the catalogue")
             << CacheDamage::UnknownCity << picture << QString() << false;
         QTest::newRow("fetched in the future") << CacheDamage::FetchedInTheFuture << model << QString() << true;
@@ -704,9 +703,8 @@ private slots:
         entry.row = QStringLiteral("350");
         entry.col = QStringLiteral("260");
         entry.source = kind;
-        entry.payload = kind == ForecastCache::Model
-            ? ModelAnswer::seriesAnswer(53.7, 23.8, m_server.newestRun())
-            : png;
+        entry.payload =
+            kind == ForecastCache::Model ? ModelAnswer::seriesAnswer(53.7, 23.8, m_server.newestRun()) : png;
         entry.fetched = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
         entry.run = runStamp(QDateTime::fromSecsSinceEpoch(m_server.newestRun(), Qt::UTC));
         const QString path = ForecastCache(directory).filePath(3, kind);

@@ -920,6 +920,7 @@ bool TestEndToEnd::focusAwayAndBack(Session &s)
     if (!waitUntil([&] { return otherWindows.contains(m_x.activeWindow()); }, 10000)
         || !waitUntil([&] { return s.app().countMessages(kDeactivated) > deactivations; }, 10000))
         return false;
+    // Time spent away, as a user's would be; the return must come as a separate activation.
     QTest::qWait(1000);
     m_x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(appWindows.first())});
     return waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000);
@@ -1004,7 +1005,7 @@ void TestEndToEnd::modelResizeRequestsNothing()
         m_x.run(QStringLiteral("xdotool"),
                 {QStringLiteral("windowsize"), QString::number(windows.first()), QString::number(size.width()),
                  QString::number(size.height())});
-        QTest::qWait(60);
+        QTest::qWait(60); // the pace of a drag: each size reaches the app on its own
     }
     QVERIFY(waitUntil([&] { return s.waitForWindow() && s.window().width() == 1180; }, 10000));
     const QImage grab =

@@ -47,7 +47,7 @@ public:
         QString col;
         Source source = Model;
         QByteArray payload; // the model's JSON as received, or the decoded picture as PNG
-        QDateTime fetched; // when the answer came, any time spec (stored and returned as UTC)
+        QDateTime fetched; // when the answer came, in any time zone (stored and returned as UTC)
         QString run; // the model run stamp, YYYYMMDDHH
     };
 

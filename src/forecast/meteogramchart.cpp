@@ -687,14 +687,14 @@ const MeteogramPanelLayout *MeteogramLayout::panel(MeteogramPanel which) const
 
 namespace {
 
-struct PanelSpec
+struct PanelRecipe
 {
     MeteogramPanel panel;
     double weight;
     std::initializer_list<Sx> series;
 };
 
-const std::array<PanelSpec, 7> kPanels = {{
+const std::array<PanelRecipe, 7> kPanels = {{
     {MeteogramPanel::Temperature, 3.0, {Air, AirMin, AirMax, FeelsLike, Dew}},
     {MeteogramPanel::Precipitation, 1.9, {Precip, PrecipMax, Prob, Storm, Flash}},
     {MeteogramPanel::Pressure, 1.3, {Pressure}},
@@ -792,10 +792,10 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
     const QFontMetricsF headerMetrics(headerFont);
 
     // Which panels: those with at least one of their series in the forecast.
-    QVarLengthArray<const PanelSpec *, 7> chosen;
-    for (const PanelSpec &spec : kPanels) {
-        if (std::any_of(spec.series.begin(), spec.series.end(), [&](Sx s) { return data.has(s); }))
-            chosen.append(&spec);
+    QVarLengthArray<const PanelRecipe *, 7> chosen;
+    for (const PanelRecipe &recipe : kPanels) {
+        if (std::any_of(recipe.series.begin(), recipe.series.end(), [&](Sx s) { return data.has(s); }))
+            chosen.append(&recipe);
     }
     const bool rightAxis = data.has(Prob) || data.has(Visibility) || data.has(CloudTotal);
 
@@ -834,32 +834,32 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
     const double gap = std::round(L.fontPixels * 0.6);
     double fixed = 0;
     double weights = 0;
-    for (const PanelSpec *spec : chosen) {
+    for (const PanelRecipe *recipe : chosen) {
         fixed += captionHeight + gap;
-        if (spec->panel == MeteogramPanel::Wind && data.has(Direction))
+        if (recipe->panel == MeteogramPanel::Wind && data.has(Direction))
             fixed += arrowBand;
-        weights += spec->weight;
+        weights += recipe->weight;
     }
     const double room = std::max(0.0, h - headerHeight - axisHeight - fixed);
     double y = L.header.bottom();
-    for (const PanelSpec *spec : chosen) {
+    for (const PanelRecipe *recipe : chosen) {
         MeteogramPanelLayout p;
-        p.panel = spec->panel;
-        p.caption = MeteogramStyle::caption(spec->panel);
+        p.panel = recipe->panel;
+        p.caption = MeteogramStyle::caption(recipe->panel);
         p.captionRect = QRectF(L.plotLeft, y + gap, L.plotRight - L.plotLeft, captionHeight);
         y = p.captionRect.bottom();
-        if (spec->panel == MeteogramPanel::Wind && data.has(Direction)) {
+        if (recipe->panel == MeteogramPanel::Wind && data.has(Direction)) {
             p.band = QRectF(L.plotLeft, y, L.plotRight - L.plotLeft, arrowBand);
             y = p.band.bottom();
         }
-        const double plotHeight = std::max(8.0, std::floor(room * spec->weight / weights));
+        const double plotHeight = std::max(8.0, std::floor(room * recipe->weight / weights));
         p.plot = QRectF(L.plotLeft, y, L.plotRight - L.plotLeft, plotHeight);
         y = p.plot.bottom();
-        p.hasValues = extentOf(data, spec->series, inside).any()
-            || (spec->panel == MeteogramPanel::Precipitation && extentOf(data, {PrecipType}, inside).any());
+        p.hasValues = extentOf(data, recipe->series, inside).any()
+            || (recipe->panel == MeteogramPanel::Precipitation && extentOf(data, {PrecipType}, inside).any());
 
         const double lines = std::clamp(plotHeight / (labelMetrics.height() * 1.9), 2.0, 8.0);
-        switch (spec->panel) {
+        switch (recipe->panel) {
         case MeteogramPanel::Temperature:
             p.left = freeAxis(extentOf(data, {Air, AirMin, AirMax, FeelsLike, Dew}, inside), 6.0, lines);
             break;
@@ -1693,8 +1693,8 @@ QList<QList<KeyLine>> keyGroups()
         }
         groups.append(group);
     };
-    for (const PanelSpec &spec : kPanels)
-        add(spec.panel);
+    for (const PanelRecipe &recipe : kPanels)
+        add(recipe.panel);
     add(std::nullopt);
     return groups;
 }

@@ -101,8 +101,9 @@ void ForecastController::load()
     m_waitingForConfig = nullptr;
     ForecastLoad *load = nullptr;
     if (m_source == Picture) {
+        // The picture held for failed pages is the previous city's: never shown for this one.
         if (cityChanged)
-            dropHeldPicture();
+            m_forecastPicture.clear();
         load = getPage(m_state, m_forecastPicture, this);
     } else if (const auto place = cityPlace(m_state)) {
         load = getModelForecast(m_state, ModelPoint{place->latitude, place->longitude}, this);
@@ -149,7 +150,7 @@ void ForecastController::finished(ForecastLoad *load, const CityKey &city)
     if (m_source == Picture && load->isFresh() && !runStampTime(m_state.forecastDate())) {
         debugPrintEx(
             QStringLiteral("<!> The map page's run stamp is not a date and hour: \"%1\"").arg(m_state.forecastDate()));
-        dropHeldPicture();
+        m_forecastPicture.clear();
         showFailure(Failure{QStringLiteral("The run stamp is not a date and hour"), FailureKind::BadAnswer, 0}, city);
         return;
     }
@@ -195,21 +196,20 @@ void ForecastController::showResult(ForecastLoad *load)
     if (m_source == Model) {
         m_chart = MeteogramChart(*load->model(), cityPlace(m_state).value_or(MeteogramPlace{}));
     } else {
-        m_verticalAmendment = verticalAmendmentFor(m_state.hideAds(), m_state.imageHeight());
+        setPicture(load->picture(), m_state.hideAds(), QSize(m_state.imageWidth(), m_state.imageHeight()));
         debugPrintEx(QStringLiteral("-> verticalAmendment = ") + logNumber(m_verticalAmendment));
-        m_maskAsset = maskAssetFor(m_state.imageWidth());
         debugPrintEx(QStringLiteral("-> Mask: ") + m_maskAsset);
-        m_picture = ForecastImageProvider::publish(load->picture());
-        m_pictureSize = load->picture().size();
     }
     m_status = Shown;
     emit changed();
 }
 
-void ForecastController::dropHeldPicture()
+void ForecastController::setPicture(const QImage &shown, bool hideAds, QSize uncropped)
 {
-    m_forecastPicture.setDownloadedBytes(QByteArray());
-    m_forecastPicture.decodeDownloadedBytes();
+    m_verticalAmendment = verticalAmendmentFor(hideAds, uncropped.height());
+    m_maskAsset = maskAssetFor(uncropped.width());
+    m_picture = ForecastImageProvider::publish(shown);
+    m_pictureSize = shown.size();
 }
 
 bool ForecastController::showCached(const CityKey &city)
@@ -243,13 +243,8 @@ bool ForecastController::showCached(const CityKey &city)
             return false;
         }
         // Shown as the picture source shows a fresh one, without touching what the loads record.
-        QImage shown = *decoded;
-        if (m_state.hideAds())
-            shown = ImageEx::cropStrip(shown);
-        m_verticalAmendment = verticalAmendmentFor(m_state.hideAds(), decoded->height());
-        m_maskAsset = maskAssetFor(decoded->width());
-        m_picture = ForecastImageProvider::publish(shown);
-        m_pictureSize = shown.size();
+        const bool hideAds = m_state.hideAds();
+        setPicture(hideAds ? ImageEx::cropStrip(*decoded) : *decoded, hideAds, decoded->size());
         // The service's meteogram covers the 48 hours after its run.
         lastStep = run.addSecs(48 * 3600);
     }
@@ -277,20 +272,23 @@ void ForecastController::keep(const CityKey &city, ForecastLoad *load)
     entry.row = city.row;
     entry.col = city.col;
     entry.fetched = QDateTime::currentDateTimeUtc();
+    QImage picture; // encoded for the cache later, off the way to the screen
     if (m_source == Model) {
         entry.source = ForecastCache::Model;
         entry.payload = load->answer();
         entry.run = runStamp(load->model()->run);
     } else {
-        const std::optional<QImage> &picture = m_forecastPicture.uncroppedImage();
-        if (!picture)
+        if (!m_forecastPicture.uncroppedImage())
             return;
+        picture = *m_forecastPicture.uncroppedImage();
         entry.source = ForecastCache::Picture;
-        entry.payload = ImageEx::encodePng(*picture);
         entry.run = m_state.forecastDate();
     }
-    // Written once the forecast is on screen: the write waits for the disk.
-    QTimer::singleShot(0, this, [this, entry] {
+    // Encoded and written once the forecast is on screen: the PNG costs milliseconds, the write
+    // waits for the disk.
+    QTimer::singleShot(0, this, [this, entry, picture]() mutable {
+        if (!picture.isNull())
+            entry.payload = ImageEx::encodePng(picture);
         if (m_cache->store(entry))
             m_cache->markShown(entry.cityId);
     });

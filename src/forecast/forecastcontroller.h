@@ -147,8 +147,8 @@ private:
     void showResult(ForecastLoad *load);
     // The newest load failed: the error mark, or the badge on the city's cached forecast.
     void showFailure(const Failure &failure, const CityKey &city);
-    // Forgets the picture held for pages that answer with an error.
-    void dropHeldPicture();
+    // Puts a picture on screen with the mask and amendment of its uncropped size.
+    void setPicture(const QImage &shown, bool hideAds, QSize uncropped);
     // Shows the city's cached forecast, if the cache has one. True when it did.
     bool showCached(const CityKey &city);
     // Keeps a good answer for the city (after it is on screen).

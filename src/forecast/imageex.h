@@ -73,6 +73,13 @@ public:
     Expected<void> imageCrop(int width, int height);
     // Puts back the picture as decoded from the last download (no-op when there is none).
     void revertCrop() { m_decodedImage = m_uncroppedImage; }
+    // Forgets the download and its picture, as before the first.
+    void clear()
+    {
+        m_downloadedBytes.reset();
+        m_decodedImage.reset();
+        m_uncroppedImage.reset();
+    }
 
     // Size of decodedImage, 0 when there is none.
     int width() const { return m_decodedImage ? m_decodedImage->width() : 0; }

@@ -953,6 +953,13 @@ bool chartFills(const QImage &grab, const QRect &area)
         && countColour(grab, area, kBlue, 4) * 50 < area.width() * area.height();
 }
 
+// The red error mark in the forecast area, no chart there.
+bool errorMarkShown(const QImage &grab)
+{
+    const QRect area = chartArea(grab);
+    return countColour(grab, area, kRed, 10) > 200 && !chartFills(grab, area);
+}
+
 } // namespace
 
 // The model source's export: the app draws the chart from the stand-in's numbers, fills the
@@ -1030,10 +1037,7 @@ void TestEndToEnd::modelFailureShowsTheMarkAndRecovers()
     QVERIFY(s.startApp());
     QVERIFY(s.waitForWindow());
     QVERIFY(!s.app().waitForMessage(QStringLiteral("<!> The model service answered with status 503")).isEmpty());
-    const QImage failed = settledGrab(s, [](const QImage &g) {
-        const QRect area = chartArea(g);
-        return countColour(g, area, kRed, 10) > 200 && !chartFills(g, area);
-    });
+    const QImage failed = settledGrab(s, errorMarkShown);
     QVERIFY2(!failed.isNull(), "no error mark");
 
     QVERIFY(!s.fetch(s.baseUrl() + QStringLiteral("/_control?clear=1")).isEmpty());
@@ -1110,10 +1114,7 @@ void TestEndToEnd::noServiceNoCacheShowsTheMarkAndRetries()
     QVERIFY(s.startApp());
     QVERIFY(s.waitForWindow());
     QVERIFY(!s.app().waitForMessage(QStringLiteral("<!> Error during HTTP request: ")).isEmpty());
-    const QImage failed = settledGrab(s, [](const QImage &g) {
-        const QRect area = chartArea(g);
-        return countColour(g, area, kRed, 10) > 200 && !chartFills(g, area);
-    });
+    const QImage failed = settledGrab(s, errorMarkShown);
     QVERIFY2(!failed.isNull(), "no error mark");
     QCOMPARE(s.app().countMessages(QStringLiteral("-> Cached forecast: ")), 0);
     QVERIFY(s.cachedForecasts().isEmpty());

@@ -52,11 +52,15 @@ struct Answer
     }
 };
 
-Answer request(const QString &url, const QByteArray &postBody = QByteArray())
+// A GET, or a POST when there is a body (with the given Content-Type; Qt would otherwise send a
+// form type).
+Answer request(const QString &url, const QByteArray &postBody = QByteArray(), const QByteArray &contentType = {})
 {
     static QNetworkAccessManager manager;
     QNetworkRequest req{QUrl(url)};
     req.setTransferTimeout(10000);
+    if (!contentType.isEmpty())
+        req.setRawHeader("Content-Type", contentType);
     QNetworkReply *reply = postBody.isNull() ? manager.get(req) : manager.post(req, postBody);
     if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 15000))
         qWarning("no answer from %s", qPrintable(url));
@@ -69,23 +73,9 @@ Answer request(const QString &url, const QByteArray &postBody = QByteArray())
     return answer;
 }
 
-// A POST with the given Content-Type (Qt would otherwise send a form type).
 Answer post(const QString &url, const QByteArray &body, const QByteArray &contentType)
 {
-    static QNetworkAccessManager manager;
-    QNetworkRequest req{QUrl(url)};
-    req.setTransferTimeout(10000);
-    req.setRawHeader("Content-Type", contentType);
-    QNetworkReply *reply = manager.post(req, body);
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 15000))
-        qWarning("no answer from %s", qPrintable(url));
-    Answer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.error = reply->error();
-    answer.body = reply->readAll();
-    answer.headers = reply->rawHeaderPairs();
-    delete reply;
-    return answer;
+    return request(url, body, contentType);
 }
 
 // The series request as the app sends it.

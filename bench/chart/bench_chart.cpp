@@ -9,7 +9,7 @@
 // BM_AnswerToImage.
 //
 //   bench_chart --png <prefix>   writes <prefix>-1280x800-dpr1.png, -dpr2.png and the key, and exits.
-#include "forecast/meteogramchart.h"
+#include "chart/meteogramchart.h"
 #include "forecast/modelforecast.h"
 #include "modelanswer.h"
 #include "sampleforecast.h"

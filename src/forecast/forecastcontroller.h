@@ -3,10 +3,10 @@
 #pragma once
 
 #include "app/settings.h"
+#include "chart/meteogramchart.h"
 #include "forecast/forecastcache.h"
 #include "forecast/forecastload.h"
 #include "forecast/imageex.h"
-#include "forecast/meteogramchart.h"
 
 #include <QObject>
 #include <QPointer>

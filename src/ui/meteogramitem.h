@@ -1,7 +1,7 @@
 // Qt Quick items that draw the meteogram and its key with QPainter at the window's pixel ratio.
 #pragma once
 
-#include "forecast/meteogramchart.h"
+#include "chart/meteogramchart.h"
 
 #include <QDateTime>
 #include <QQuickPaintedItem>

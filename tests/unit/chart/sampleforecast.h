@@ -4,7 +4,7 @@
 // their bases -- NaN where there is no cloud -- and a foggy morning).
 #pragma once
 
-#include "forecast/meteogramchart.h"
+#include "chart/meteogramchart.h"
 #include "forecast/modelforecast.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // The meteogram drawn into images: what the layout decides, and what lands on the pixels.
-#include "forecast/meteogramchart.h"
+#include "chart/meteogramchart.h"
 #include "sampleforecast.h"
 
 #include <QImage>

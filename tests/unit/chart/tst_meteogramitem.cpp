@@ -1,7 +1,7 @@
 // The Qt Quick items in a real window (software scene graph): what the window shows is the chart
 // drawn for the item's size at the window's pixel ratio, magnified and panned as the view says,
 // and it follows every change of size, zoom, offset and chart.
-#include "forecast/meteogramchart.h"
+#include "chart/meteogramchart.h"
 #include "sampleforecast.h"
 #include "ui/meteogramitem.h"
 

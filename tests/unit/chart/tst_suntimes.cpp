@@ -1,5 +1,5 @@
 // Sunrise and sunset: facts of geometry, and almanac values.
-#include "forecast/suntimes.h"
+#include "chart/suntimes.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "forecast/suntimes.h"
+#include "chart/suntimes.h"
 
 #include <QTimeZone>
 

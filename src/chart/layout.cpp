@@ -1,0 +1,242 @@
+#include "chart/chartdata.h"
+#include "chart/meteogramchart.h"
+#include "chart/text.h"
+
+#include <QFontMetricsF>
+#include <QTimeZone>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Chart;
+
+namespace {
+
+// The span a chart shows, at most.
+constexpr qint64 kSpanSecs = 48 * 3600;
+
+} // namespace
+
+const MeteogramPanelLayout *MeteogramLayout::panel(MeteogramPanel which) const
+{
+    for (const MeteogramPanelLayout &p : panels) {
+        if (p.panel == which)
+            return &p;
+    }
+    return nullptr;
+}
+
+MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now) const
+{
+    MeteogramLayout L;
+    L.rect = rect;
+    const double w = rect.width();
+    const double h = rect.height();
+    L.fontPixels = std::clamp(std::round(std::min(w / 72.0, h / 50.0)), 10.0, 16.0);
+    if (!d || w < 1 || h < 1)
+        return L;
+    const Data &data = *d;
+
+    // The span: from the current hour of the city (or the first step when now is outside the
+    // forecast), 48 hours or up to the last step.
+    const qint64 first = data.times.front();
+    const qint64 last = data.times.back();
+    qint64 start = first;
+    if (now.isValid()) {
+        const qint64 nowSecs = now.toSecsSinceEpoch();
+        if (nowSecs >= first && nowSecs <= last) {
+            const qint64 offset = data.place.timeZone.offsetFromUtc(now);
+            const qint64 local = nowSecs + offset;
+            const qint64 hourStart = local - ((local % 3600) + 3600) % 3600 - offset;
+            start = std::max(first, hourStart);
+        }
+    }
+    qint64 end = std::min(start + kSpanSecs, last);
+    if (end <= start) {
+        start = first;
+        end = std::min(first + kSpanSecs, last);
+    }
+    L.startSecs = start;
+    L.endSecs = end;
+    L.start = QDateTime::fromSecsSinceEpoch(start, QTimeZone::utc());
+    L.end = QDateTime::fromSecsSinceEpoch(end, QTimeZone::utc());
+    // Ranges from the steps inside the span only.
+    Window inside = windowOf(data.times, start, end);
+    if (inside.first < int(data.times.size()) && data.times[inside.first] < start)
+        ++inside.first;
+    if (inside.last >= 0 && data.times[inside.last] > end)
+        --inside.last;
+
+    const QFont captionFont = MeteogramStyle::font(L.fontPixels, true);
+    const QFont labelFont = MeteogramStyle::font(L.fontPixels - 1);
+    const QFont headerFont = MeteogramStyle::font(L.fontPixels + 1, true);
+    const QFontMetricsF captionMetrics(captionFont);
+    const QFontMetricsF labelMetrics(labelFont);
+    const QFontMetricsF headerMetrics(headerFont);
+
+    // Which panels: those with at least one of their series in the forecast.
+    QVarLengthArray<const PanelRecipe *, 7> chosen;
+    const auto hasAny = [&](std::initializer_list<Sx> series) {
+        return std::any_of(series.begin(), series.end(), [&](Sx s) { return data.has(s); });
+    };
+    bool rightAxis = false;
+    for (const PanelRecipe &recipe : panelRecipes()) {
+        if (hasAny(recipe.left) || hasAny(recipe.right) || hasAny(recipe.other))
+            chosen.append(&recipe);
+        rightAxis = rightAxis || hasAny(recipe.right);
+    }
+
+    // Horizontal: value labels left, the second scale right.
+    const double pad = std::round(L.fontPixels * 0.6);
+    const double leftLabels = std::max({labelMetrics.horizontalAdvance(QStringLiteral("1020")),
+                                        labelMetrics.horizontalAdvance(minusSign(QStringLiteral("-20,5"))),
+                                        labelMetrics.horizontalAdvance(cloudRowLabel(3))});
+    const double rightLabels = rightAxis ? labelMetrics.horizontalAdvance(QStringLiteral("100")) : 0.0;
+    L.plotLeft = rect.left() + pad + leftLabels + pad * 0.8;
+    L.plotRight = rect.right() - pad - (rightAxis ? rightLabels + pad * 0.8 : 0.0);
+
+    // Vertical: header, panels (caption, optional band, plot), time axis.
+    const double headerHeight = std::ceil(headerMetrics.height() * 1.7);
+    L.header = QRectF(rect.left(), rect.top(), w, headerHeight);
+    {
+        // The name first, whole when it fits; the details fill what is left, dropping their
+        // least needed parts first, and the run (the last) shortened only when alone.
+        const QFontMetricsF detailsMetrics(MeteogramStyle::font(L.fontPixels - 1));
+        const double room = w - 2 * pad;
+        L.headerPlace = headerMetrics.elidedText(data.headerPlace, Qt::ElideRight, room);
+        const double detailsRoom = room - headerMetrics.horizontalAdvance(L.headerPlace) - pad * 2;
+        for (qsizetype from = 0; from < data.headerDetails.size() && L.headerDetails.isEmpty(); ++from) {
+            const QString text = data.headerDetails.mid(from).join(QStringLiteral("  ·  "));
+            if (detailsMetrics.horizontalAdvance(text) <= detailsRoom)
+                L.headerDetails = text;
+        }
+        if (L.headerDetails.isEmpty() && !data.headerDetails.isEmpty()
+            && detailsRoom >= detailsMetrics.horizontalAdvance(data.headerDetails.back()) / 2)
+            L.headerDetails = detailsMetrics.elidedText(data.headerDetails.back(), Qt::ElideRight, detailsRoom);
+    }
+    const double axisHeight = std::ceil(labelMetrics.height() * 2.5 + 6);
+    L.timeAxis = QRectF(rect.left(), rect.bottom() - axisHeight, w, axisHeight);
+    const double captionHeight = std::ceil(captionMetrics.height() * 1.45);
+    const double arrowBand = std::ceil(L.fontPixels * 1.7);
+    const double gap = std::round(L.fontPixels * 0.6);
+    double fixed = 0;
+    double weights = 0;
+    for (const PanelRecipe *recipe : chosen) {
+        fixed += captionHeight + gap;
+        if (recipe->panel == MeteogramPanel::Wind && data.has(Direction))
+            fixed += arrowBand;
+        weights += recipe->weight;
+    }
+    const double room = std::max(0.0, h - headerHeight - axisHeight - fixed);
+    double y = L.header.bottom();
+    for (const PanelRecipe *recipe : chosen) {
+        MeteogramPanelLayout p;
+        p.panel = recipe->panel;
+        p.caption = MeteogramStyle::caption(recipe->panel);
+        p.captionRect = QRectF(L.plotLeft, y + gap, L.plotRight - L.plotLeft, captionHeight);
+        y = p.captionRect.bottom();
+        if (recipe->panel == MeteogramPanel::Wind && data.has(Direction)) {
+            p.band = QRectF(L.plotLeft, y, L.plotRight - L.plotLeft, arrowBand);
+            y = p.band.bottom();
+        }
+        const double plotHeight = std::max(8.0, std::floor(room * recipe->weight / weights));
+        p.plot = QRectF(L.plotLeft, y, L.plotRight - L.plotLeft, plotHeight);
+        y = p.plot.bottom();
+        const Extent left = extentOf(data, recipe->left, inside);
+        const Extent right = extentOf(data, recipe->right, inside);
+        // The kind of precipitation counts as a value of its panel too (though it does not make
+        // the panel appear).
+        p.hasValues = left.any() || right.any() || extentOf(data, recipe->other, inside).any()
+            || (recipe->panel == MeteogramPanel::Precipitation && extentOf(data, {PrecipType}, inside).any());
+        // A right-hand scale for a series the forecast has, even when it has no value in the span.
+        const bool hasRight = hasAny(recipe->right);
+
+        const double lines = std::clamp(plotHeight / (labelMetrics.height() * 1.9), 2.0, 8.0);
+        switch (recipe->panel) {
+        case MeteogramPanel::Temperature:
+            p.left = freeAxis(left, 6.0, lines);
+            break;
+        case MeteogramPanel::Precipitation:
+            p.left = zeroAxis(left, 1.0, lines);
+            if (hasRight)
+                p.right = fixedAxis(0, 100, lines >= 4 ? 25 : 50);
+            break;
+        case MeteogramPanel::Pressure:
+            p.left = freeAxis(left, 10.0, lines);
+            break;
+        case MeteogramPanel::Wind:
+            p.left = zeroAxis(left, 10.0, lines);
+            break;
+        case MeteogramPanel::Clouds:
+            // Rows of layers on the left; the total on the right.
+            if (hasRight)
+                p.right = fixedAxis(0, 100, 50);
+            break;
+        case MeteogramPanel::CloudBase:
+            p.left = zeroAxis(left, 2.0, lines);
+            if (hasRight)
+                p.right = zeroAxis(right, 10.0, lines);
+            break;
+        case MeteogramPanel::Humidity:
+            p.left = fixedAxis(0, 100, lines >= 4 ? 25 : 50);
+            break;
+        }
+        L.panels.append(p);
+    }
+
+    // Time ticks in the city's time: every 6 hours, or 12 / 24 when narrow.
+    const double spanHours = double(end - start) / 3600.0;
+    const double perHour = (L.plotRight - L.plotLeft) / std::max(1.0, spanHours);
+    const double tickLabel = labelMetrics.horizontalAdvance(QStringLiteral("00"));
+    L.tickHours = perHour * 6 >= tickLabel * 2.2 ? 6 : perHour * 12 >= tickLabel * 2.2 ? 12 : 24;
+    L.arrowHours = perHour * 3 >= L.fontPixels * 1.9 ? 3 : perHour * 6 >= L.fontPixels * 1.9 ? 6 : 12;
+    const QTimeZone &tz = data.place.timeZone;
+    {
+        const qint64 offset = tz.offsetFromUtc(L.start);
+        const qint64 local = start + offset;
+        qint64 t = local - ((local % 3600) + 3600) % 3600 - offset;
+        for (; t <= end; t += 3600) {
+            if (t < start)
+                continue;
+            const QDateTime localTime = QDateTime::fromSecsSinceEpoch(t, tz);
+            const int hour = localTime.time().hour();
+            if (localTime.time().minute() != 0 || hour % L.tickHours != 0)
+                continue;
+            MeteogramTick tick;
+            tick.time = QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc());
+            tick.x = L.x(t);
+            tick.label = QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
+            tick.dayStart = hour == 0;
+            L.ticks.append(tick);
+        }
+    }
+
+    // Day labels, centred on the part of each local day inside the span, when they fit.
+    {
+        const QFontMetricsF dayMetrics(MeteogramStyle::font(L.fontPixels - 1, true));
+        const QDate firstDay = QDateTime::fromSecsSinceEpoch(start, tz).date();
+        const QDate lastDay = QDateTime::fromSecsSinceEpoch(end, tz).date();
+        const double full = dayMetrics.horizontalAdvance(meteogramDayText(firstDay));
+        const bool shortText = perHour * 24 < full * 1.3;
+        for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
+            const qint64 dayStart = std::max(start, QDateTime(day, QTime(0, 0), tz).toSecsSinceEpoch());
+            const qint64 dayEnd = std::min(end, QDateTime(day.addDays(1), QTime(0, 0), tz).toSecsSinceEpoch());
+            MeteogramDayLabel label;
+            label.date = day;
+            label.text = shortText ? day.toString(QStringLiteral("dd.MM")) : meteogramDayText(day);
+            const double room = L.x(dayEnd) - L.x(dayStart);
+            if (room < dayMetrics.horizontalAdvance(label.text) + pad)
+                continue;
+            label.x = (L.x(dayStart) + L.x(dayEnd)) / 2;
+            L.days.append(label);
+        }
+    }
+
+    for (const TimeSpan &night : data.nights) {
+        if (night.to <= start || night.from >= end)
+            continue;
+        L.nights.append({std::max(night.from, start), std::min(night.to, end)});
+    }
+    return L;
+}

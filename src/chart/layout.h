@@ -1,0 +1,70 @@
+// Where everything of one chart goes in one rectangle at one moment: the header, the panels
+// (caption, plot, value axes) and the time axis with its ticks, days and nights.
+#pragma once
+
+#include "chart/axes.h"
+#include "chart/style.h"
+#include "chart/suntimes.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+struct MeteogramPanelLayout
+{
+    MeteogramPanel panel = MeteogramPanel::Temperature;
+    QString caption;
+    QRectF captionRect; // the caption's line above the panel
+    QRectF band; // a strip between caption and plot (the wind's arrows); empty elsewhere
+    QRectF plot; // where the values are drawn
+    MeteogramAxis left;
+    MeteogramAxis right; // precipitation probability, visibility, total cloud cover
+    bool hasValues = false; // some series of the panel has a finite value in the span
+};
+
+struct MeteogramTick
+{
+    QDateTime time; // UTC
+    double x = 0;
+    QString label; // "00", "06", ... in the city's time
+    bool dayStart = false; // local midnight
+};
+
+struct MeteogramDayLabel
+{
+    QDate date; // local
+    QString text; // e.g. "чт 17.12"
+    double x = 0; // centre of the label
+};
+
+// Where everything of one chart goes in one rectangle at one moment.
+struct MeteogramLayout
+{
+    QRectF rect;
+    QRectF header;
+    QString headerPlace; // the city, as the header shows it
+    QString headerDetails; // grid point, model and run, or as many of the last ones as fit
+    QRectF timeAxis;
+    double plotLeft = 0;
+    double plotRight = 0;
+    QDateTime start; // UTC: the first hour drawn
+    QDateTime end; // UTC: start + 48 h, or the last step when the data ends sooner
+    qint64 startSecs = 0;
+    qint64 endSecs = 0;
+    qreal fontPixels = 12; // the size of the panel captions; the other text follows it
+    int tickHours = 6; // hours between labelled ticks
+    int arrowHours = 3; // hours between wind arrows
+    QList<MeteogramPanelLayout> panels;
+    QList<MeteogramTick> ticks;
+    QList<MeteogramDayLabel> days;
+    QList<TimeSpan> nights; // Unix seconds, cut to the span
+
+    const MeteogramPanelLayout *panel(MeteogramPanel which) const;
+    double x(qint64 utcSecs) const
+    {
+        return plotLeft + double(utcSecs - startSecs) / double(endSecs - startSecs) * (plotRight - plotLeft);
+    }
+    double x(const QDateTime &time) const { return x(time.toSecsSinceEpoch()); }
+};

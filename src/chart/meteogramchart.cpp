@@ -1,0 +1,134 @@
+#include "chart/meteogramchart.h"
+
+#include "chart/chartdata.h"
+#include "chart/suntimes.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+using namespace Chart;
+
+namespace {
+
+// How a series becomes display units, and the physical limits of the result: a value beyond them
+// is a no-value marker that slipped through (the service marks gaps with numbers such as
+// -327276480) and is treated as a gap, so that it can neither draw nor widen an axis.
+struct SeriesInfo
+{
+    const QString *name;
+    double scale;
+    double lowest;
+    double highest;
+    double clampLow; // values between lowest and clampLow (rounding noise) are drawn as clampLow
+    double clampHigh;
+};
+
+const std::array<SeriesInfo, SeriesCount> &seriesInfo()
+{
+    static const std::array<SeriesInfo, SeriesCount> info = {{
+        {&Series::airTemperature, 1, -95, 65, -95, 65},
+        {&Series::airTemperatureMin, 1, -95, 65, -95, 65},
+        {&Series::airTemperatureMax, 1, -95, 65, -95, 65},
+        {&Series::windChill, 1, -110, 75, -110, 75},
+        {&Series::dewPoint, 1, -110, 45, -110, 45},
+        {&Series::precipitation, 1, -0.01, 400, 0, 400},
+        {&Series::precipitationMax, 1, -0.01, 600, 0, 600},
+        {&Series::precipitationProbability, 1, -0.5, 100.5, 0, 100},
+        {&Series::precipitationType, 1, 0, 3, 0, 3},
+        {&Series::storm, 1, 0, 1e6, 0, 1e6},
+        {&Series::flash, 1, 0, 1e6, 0, 1e6},
+        {&Series::seaLevelPressure, 0.01, 850, 1090, 850, 1090}, // Pa -> hPa
+        {&Series::windSpeed, 1, -0.01, 120, 0, 120},
+        {&Series::windGust, 1, -0.01, 150, 0, 150},
+        {&Series::windDirection, 1, -360, 720, -360, 720},
+        {&Series::cloudLow, 100, -1, 101, 0, 100}, // fraction -> %
+        {&Series::cloudMedium, 100, -1, 101, 0, 100},
+        {&Series::cloudHigh, 100, -1, 101, 0, 100},
+        {&Series::fog, 100, -1, 101, 0, 100},
+        {&Series::cloudTotal, 100, -1, 101, 0, 100},
+        {&Series::cloudBase01, 1, -0.05, 25, 0, 25},
+        {&Series::cloudBase25, 1, -0.05, 25, 0, 25},
+        {&Series::cloudBase45, 1, -0.05, 25, 0, 25},
+        {&Series::cloudBase65, 1, -0.05, 25, 0, 25},
+        {&Series::cloudBase79, 1, -0.05, 25, 0, 25},
+        {&Series::visibility, 0.001, -0.001, 500, 0, 500}, // m -> km
+        {&Series::humidity, 1, -1, 110, 0, 100},
+    }};
+    return info;
+}
+
+} // namespace
+
+MeteogramChart::MeteogramChart() = default;
+
+MeteogramChart::MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place)
+{
+    if (forecast.steps < 2 || forecast.intervalSeconds <= 0 || !forecast.firstStep.isValid())
+        return;
+    auto data = std::make_shared<Data>();
+    data->place = place;
+    if (!data->place.timeZone.isValid())
+        data->place.timeZone = QTimeZone::utc();
+    data->model = forecast.model;
+    data->run = forecast.run;
+    data->interval = forecast.intervalSeconds;
+    const int steps = forecast.steps;
+    const qint64 first = forecast.firstStep.toSecsSinceEpoch();
+    data->times.resize(steps);
+    for (int i = 0; i < steps; ++i)
+        data->times[i] = first + qint64(i) * forecast.intervalSeconds;
+
+    const auto &info = seriesInfo();
+    for (int s = 0; s < SeriesCount; ++s) {
+        const auto found = forecast.series.constFind(*info[s].name);
+        if (found == forecast.series.cend())
+            continue;
+        std::vector<double> &out = data->values[s];
+        out.assign(steps, kNaN);
+        const QList<double> &in = found.value();
+        const int n = std::min(steps, int(in.size()));
+        for (int i = 0; i < n; ++i) {
+            const double v = in.at(i) * info[s].scale;
+            if (!std::isfinite(v) || v < info[s].lowest || v > info[s].highest)
+                continue;
+            out[i] = std::clamp(v, info[s].clampLow, info[s].clampHigh);
+        }
+        if (s == PrecipType) {
+            for (double &v : out)
+                v = std::isfinite(v) ? std::round(v) : v;
+        } else if (s == Direction) {
+            for (double &v : out)
+                v = std::isfinite(v) ? std::fmod(v + 720.0, 360.0) : v;
+        }
+    }
+
+    const double lat = place.latitude;
+    const double lon = place.longitude;
+    if (std::isfinite(lat) && std::isfinite(lon))
+        data->nights = nightsBetween(data->times.front() - 86400, data->times.back() + 86400, lat, lon);
+
+    data->headerPlace = place.name;
+    const double pointLat = std::isfinite(forecast.pointLat) ? forecast.pointLat : lat;
+    const double pointLon = std::isfinite(forecast.pointLon) ? forecast.pointLon : lon;
+    QStringList details;
+    if (std::isfinite(pointLat) && std::isfinite(pointLon))
+        details << QStringLiteral("точка %1").arg(coordinateText(pointLat, pointLon));
+    if (!forecast.model.isEmpty())
+        details << QStringLiteral("модель %1").arg(forecast.model);
+    if (forecast.run.isValid())
+        details << meteogramRunText(forecast.run);
+    data->headerDetails = details;
+    d = std::move(data);
+}
+
+bool MeteogramChart::isValid() const
+{
+    return bool(d);
+}
+QString MeteogramChart::placeName() const
+{
+    return d ? d->place.name : QString();
+}

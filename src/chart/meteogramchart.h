@@ -1,0 +1,73 @@
+// MeteogramChart: the 48-hour meteogram drawn from the model's numbers with QPainter, and its key.
+// The parts live beside it: the style table (style.h), the layout (layout.h, axes.h), the key
+// (key.h) and the texts (text.h).
+#pragma once
+
+#include "chart/key.h"
+#include "chart/layout.h"
+#include "chart/style.h"
+#include "chart/text.h"
+#include "forecast/modelforecast.h"
+
+#include <QDateTime>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
+
+#include <limits>
+#include <memory>
+
+class QPainter;
+
+// Where the forecast is for: the city's name as shown, its coordinates (for sunrise and sunset,
+// and for the header when the forecast names no grid point) and its time zone (the time axis).
+struct MeteogramPlace
+{
+    QString name;
+    double latitude = std::numeric_limits<double>::quiet_NaN();
+    double longitude = std::numeric_limits<double>::quiet_NaN();
+    QTimeZone timeZone = QTimeZone::utc();
+};
+
+// A forecast ready to draw: a small value sharing its immutable data, cheap to copy and safe to
+// read from several threads (a Qt Quick item paints on the render thread). A default-constructed
+// chart is empty and draws only its background.
+class MeteogramChart
+{
+    Q_GADGET
+    QML_VALUE_TYPE(meteogramChart)
+    Q_PROPERTY(bool valid READ isValid CONSTANT)
+    Q_PROPERTY(QString placeName READ placeName CONSTANT)
+
+public:
+    MeteogramChart();
+    MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place);
+
+    bool isValid() const;
+    QString placeName() const;
+
+    // Where everything goes in rect (logical pixels) when the time is now.
+    MeteogramLayout layout(const QRectF &rect, const QDateTime &now) const;
+    // Draws the chart into rect of any painter (a window at any device pixel ratio, an image).
+    // The painter's state is restored afterwards.
+    void paint(QPainter *painter, const QRectF &rect, const QDateTime &now) const;
+
+    // Where the key's entries go in rect (logical pixels).
+    static MeteogramKeyLayout keyLayout(const QRectF &rect);
+    // The key of every mark, with the same style table, laid out by keyLayout() for rect and
+    // drawn only inside it.
+    static void paintKey(QPainter *painter, const QRectF &rect);
+    // A comfortable size of the key: one column, every label on one line, at 13 px.
+    static QSizeF keyImplicitSize();
+
+    // The same forecast data (not a copy made from the same numbers).
+    bool operator==(const MeteogramChart &other) const { return d == other.d; }
+    bool operator!=(const MeteogramChart &other) const { return d != other.d; }
+
+    struct Data;
+
+private:
+    std::shared_ptr<const Data> d;
+};

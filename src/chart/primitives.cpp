@@ -1,0 +1,143 @@
+#include "chart/primitives.h"
+
+namespace Chart {
+
+QPen markPen(const MeteogramStyle::Mark &m, double scale)
+{
+    QPen pen(m.color, m.width * scale, m.penStyle, Qt::RoundCap, Qt::RoundJoin);
+    if (m.penStyle == Qt::DashLine)
+        pen.setDashPattern({3.5, 2.5});
+    else if (m.penStyle == Qt::DotLine)
+        pen.setDashPattern({0.5, 2.5});
+    return pen;
+}
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+void fillStrips(QPainter *p, const QPointF *top, const QPointF *bottom, int n, double from, double to)
+{
+    for (int i = 0; i + 1 < n; ++i) {
+        const QPointF &a0 = top[i];
+        const QPointF &a1 = top[i + 1];
+        const QPointF &b0 = bottom[i];
+        const QPointF &b1 = bottom[i + 1];
+        if (a1.x() < from || a0.x() > to || !(a1.x() > a0.x()))
+            continue;
+        const double d0 = b0.y() - a0.y();
+        const double d1 = b1.y() - a1.y();
+        if (std::isnan(d0) || std::isnan(d1) || (d0 == 0 && d1 == 0))
+            continue;
+        if ((d0 >= 0 && d1 >= 0) || (d0 <= 0 && d1 <= 0)) {
+            const QPointF quad[4] = {a0, a1, b1, b0};
+            p->drawConvexPolygon(quad, 4);
+        } else {
+            const double t = d0 / (d0 - d1);
+            const QPointF cross(a0.x() + t * (a1.x() - a0.x()), a0.y() + t * (a1.y() - a0.y()));
+            const QPointF left[3] = {a0, cross, b0};
+            const QPointF right[3] = {cross, a1, b1};
+            p->drawConvexPolygon(left, 3);
+            p->drawConvexPolygon(right, 3);
+        }
+    }
+}
+
+void drawDot(QPainter *p, QPointF c, double r)
+{
+    static const std::array<QPointF, 12> unit = [] {
+        std::array<QPointF, 12> u;
+        for (int k = 0; k < 12; ++k)
+            u[k] = QPointF(std::cos(k * std::numbers::pi / 6), std::sin(k * std::numbers::pi / 6));
+        return u;
+    }();
+    std::array<QPointF, 12> points;
+    for (int k = 0; k < 12; ++k)
+        points[k] = c + unit[k] * r;
+    p->drawConvexPolygon(points.data(), 12);
+}
+
+void strokeLine(QPainter *p, const QPointF *points, int n, double width, double dash, double gap)
+{
+    const double r = width / 2;
+    const auto piece = [&](QPointF a, QPointF b) {
+        const QPointF d = b - a;
+        const double length = std::hypot(d.x(), d.y());
+        if (!(length > 1e-9))
+            return;
+        const QPointF normal(-d.y() / length * r, d.x() / length * r);
+        const QPointF quad[4] = {a + normal, b + normal, b - normal, a - normal};
+        p->drawConvexPolygon(quad, 4);
+    };
+    if (dash <= 0) {
+        for (int i = 0; i < n; ++i) {
+            if (i + 1 < n)
+                piece(points[i], points[i + 1]);
+            drawDot(p, points[i], r);
+        }
+        return;
+    }
+    // Dashes: walk along the line, carrying the pattern's phase from segment to segment; a dash
+    // that turns a corner gets a disc there.
+    double phase = 0; // distance into the current dash (< dash) or gap (>= dash)
+    const double period = dash + gap;
+    for (int i = 0; i + 1 < n; ++i) {
+        const QPointF a = points[i];
+        const QPointF b = points[i + 1];
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (!(length > 1e-9))
+            continue;
+        if (i > 0 && phase > 0 && phase < dash)
+            drawDot(p, a, r);
+        double s = 0;
+        while (s < length) {
+            const double left = (phase < dash ? dash : period) - phase;
+            if (left < 1e-6) {
+                // At a boundary of the pattern (up to rounding): step over it.
+                phase = phase < dash ? dash : 0;
+                continue;
+            }
+            const double e = std::min(length, s + left);
+            if (phase < dash)
+                piece(a + (b - a) * (s / length), a + (b - a) * (e / length));
+            phase += e - s;
+            if (phase >= period - 1e-6)
+                phase = 0;
+            s = e;
+        }
+    }
+}
+
+QPolygonF boltPolygon(QPointF at, double s)
+{
+    static const std::array<QPointF, 7> unit = {{
+        {0.58, 0.0},
+        {0.14, 0.56},
+        {0.46, 0.56},
+        {0.30, 1.0},
+        {0.86, 0.38},
+        {0.54, 0.38},
+        {0.74, 0.0},
+    }};
+    QPolygonF poly;
+    for (const QPointF &u : unit)
+        poly << at + u * s;
+    return poly;
+}
+
+void drawArrow(QPainter *p, QPointF c, double len, double towards, const QPen &pen, const QColor &headColor)
+{
+    const ArrowShape arrow(c, len, towards);
+    p->setPen(pen);
+    p->drawLine(arrow.tail, arrow.neck);
+    p->setPen(Qt::NoPen);
+    p->setBrush(headColor);
+    p->drawPolygon(arrow.head.data(), 3);
+    p->setBrush(Qt::NoBrush);
+}
+
+} // namespace Chart

@@ -1,0 +1,65 @@
+#include "chart/text.h"
+
+#include <QLocale>
+
+#include <array>
+#include <cmath>
+
+namespace Chart {
+
+QString minusSign(QString text)
+{
+    text.replace(QLatin1Char('-'), QChar(0x2212));
+    return text;
+}
+
+QString numberText(double value, int decimals)
+{
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0; // never "−0"
+    QString text = russian.toString(value, 'f', decimals);
+    text.remove(russian.groupSeparator());
+    return minusSign(text);
+}
+
+QString coordinateText(double latitude, double longitude)
+{
+    return QStringLiteral("%1° %2, %3° %4")
+        .arg(numberText(std::fabs(latitude), 2), latitude >= 0 ? QStringLiteral("с. ш.") : QStringLiteral("ю. ш."),
+             numberText(std::fabs(longitude), 2), longitude >= 0 ? QStringLiteral("в. д.") : QStringLiteral("з. д."));
+}
+
+int decimalsFor(double step)
+{
+    for (int decimals = 0; decimals < 3; ++decimals) {
+        const double scaled = step * std::pow(10.0, decimals);
+        if (std::fabs(scaled - std::round(scaled)) < 1e-6)
+            return decimals;
+    }
+    return 3;
+}
+
+const QString &cloudRowLabel(int row)
+{
+    static const std::array<QString, 4> labels = {QStringLiteral("верх."), QStringLiteral("сред."),
+                                                  QStringLiteral("ниж."), QStringLiteral("туман")};
+    return labels[row];
+}
+
+} // namespace Chart
+
+QString meteogramRunText(const QDateTime &runUtc)
+{
+    const QDateTime utc = runUtc.toUTC();
+    return QStringLiteral("прогон %1 UTC").arg(utc.toString(QStringLiteral("dd.MM.yyyy HH")));
+}
+
+QString meteogramDayText(QDate date)
+{
+    static const std::array<const char16_t *, 7> names = {u"пн", u"вт", u"ср", u"чт", u"пт", u"сб", u"вс"};
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1 %2").arg(QString::fromUtf16(names[date.dayOfWeek() - 1]),
+                                       date.toString(QStringLiteral("dd.MM")));
+}

@@ -1,0 +1,27 @@
+// The chart's texts in Russian: numbers with a true minus and a decimal comma, coordinates, the
+// header's run, the time axis' days and the cloud panel's row labels.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace Chart {
+
+// Every hyphen-minus of text made a minus sign (U+2212).
+QString minusSign(QString text);
+// A number with `decimals` decimals, a decimal comma, no group separator and never "−0".
+QString numberText(double value, int decimals);
+// "54,71° с. ш., 20,51° в. д.".
+QString coordinateText(double latitude, double longitude);
+// The decimals that write every multiple of step exactly (2.5 -> 1, 0.25 -> 2), at most 3.
+int decimalsFor(double step);
+// The cloud panel's rows, top to bottom: high, medium and low clouds, fog.
+const QString &cloudRowLabel(int row);
+
+} // namespace Chart
+
+// The header's text for a run: "прогон 31.10.2026 12 UTC".
+QString meteogramRunText(const QDateTime &runUtc);
+// The short day label in Russian: "чт 17.12".
+QString meteogramDayText(QDate date);

@@ -1,7 +1,7 @@
 // colorMap: the fixed table of colour names.
 #include "markup/colormap.h"
 
-#include "ui/palette.h"
+#include "app/palette.h"
 
 #include <QHash>
 

@@ -5,7 +5,7 @@
 //   [text](scheme:address)                                  a link, its text shown as written
 #pragma once
 
-#include "ui/palette.h"
+#include "app/palette.h"
 
 #include <QRgb>
 #include <QString>

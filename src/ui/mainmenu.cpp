@@ -3,11 +3,11 @@
 
 #include "app/appstate.h"
 #include "app/openuri.h"
+#include "app/palette.h"
 #include "app/settings.h"
 #include "forecast/forecastcontroller.h"
 #include "ui/favorites.h"
 #include "ui/myhomepagestate.h"
-#include "ui/palette.h"
 
 namespace {
 

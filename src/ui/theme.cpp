@@ -1,8 +1,8 @@
 #include "ui/theme.h"
 
+#include "app/palette.h"
 #include "ui/icons.h"
 #include "ui/materialscheme.h"
-#include "ui/palette.h"
 
 #include <QFontDatabase>
 
@@ -44,7 +44,8 @@ QColor Theme::legendBackground() const
 }
 QColor Theme::splash() const
 {
-    return QColor::fromRgba(Palette::splash);
+    // The colour the Material scheme is built from.
+    return QColor::fromRgba(MaterialScheme::seed);
 }
 QColor Theme::noticeBackground() const
 {

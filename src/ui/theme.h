@@ -9,7 +9,7 @@ class QQmlEngine;
 class QJSEngine;
 
 // The Material 3 light scheme generated from the blue-grey seed (materialscheme.h), mapped onto
-// Qt's Material style, the app's own colours (palette.h), and the icon font families.
+// Qt's Material style, the app's own colours (app/palette.h), and the icon font families.
 class Theme : public QObject
 {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     QColor onPrimaryContainer() const;
     QColor surface() const;
     QColor onSurface() const;
-    // The app's own colours (palette.h).
+    // The app's own colours (app/palette.h).
     QColor blue() const;
     QColor red() const;
     QColor titleBackground() const;

@@ -2,8 +2,8 @@
 // key of the lines, bars and areas drawn in it.
 #include "drawing.h"
 
+#include "app/palette.h"
 #include "meteogramlayout.h"
-#include "ui/palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -2,10 +2,10 @@
 // and type-ahead.
 #include "app/appstate.h"
 #include "app/catalogue.h"
+#include "app/palette.h"
 #include "logcapture.h"
 #include "ui/cityselection.h"
 #include "ui/engine.h"
-#include "ui/palette.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,9 +2,9 @@
 // opens and what each entry does before and after the menu closes.
 #include "app/appstate.h"
 #include "app/openuri.h"
+#include "app/palette.h"
 #include "app/settings.h"
 #include "ui/mainmenu.h"
-#include "ui/palette.h"
 
 #include "logcapture.h"
 

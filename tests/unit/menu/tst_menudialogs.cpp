@@ -3,13 +3,13 @@
 // About's text, links and scrolling; the gestures help's lines and gaps.
 #include "app/appstate.h"
 #include "app/openuri.h"
+#include "app/palette.h"
 #include "app/settings.h"
 #include "recordingopener.h"
 #include "ui/engine.h"
 #include "ui/infodialogs.h"
 #include "ui/mainmenu.h"
 #include "ui/myhomepagestate.h"
-#include "ui/palette.h"
 
 #include "logcapture.h"
 

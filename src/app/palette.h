@@ -2,8 +2,6 @@
 // Theme singleton (Theme.blue, Theme.red, ...). Values are 0xAARRGGBB.
 #pragma once
 
-#include "ui/materialscheme.h"
-
 #include <QtGui/qrgb.h>
 
 namespace Palette {
@@ -16,8 +14,6 @@ constexpr QRgb red = 0xFFF44336;
 constexpr QRgb titleBackground = 0xFFFEF9EE;
 // The legend picture's own background; the legend dialog uses it so the picture has no seam.
 constexpr QRgb legendBackground = 0xFFFDF9EE;
-// The start-up splash: the colour the Material scheme is built from.
-constexpr QRgb splash = MaterialScheme::seed;
 // The dark strip of the "update available" notice.
 constexpr QRgb noticeBackground = 0xFF323232;
 

@@ -77,7 +77,8 @@ void drawDot(QPainter *p, QPointF c, double r);
 // A line `width` thick through points with round joins and ends, dashed when dash > 0 (dash
 // and gap lengths along the line, in logical pixels), painted with the brush. Built from
 // rectangles and discs, which QPainter fills on its fast antialiased path for convex
-// polygons: several times faster than stroking a path with a pen.
+// polygons: about four times faster than QPainter::drawPolyline with a QPen of the same width on
+// the chart's lines (bench/chart/bench_stroke.cpp).
 void strokeLine(QPainter *p, const QPointF *points, int n, double width, double dash, double gap);
 
 // The lightning mark, in a square of side s whose top-left corner is at `at`.

@@ -1,0 +1,104 @@
+// The chart's own line stroker (rectangles and discs filled with the brush) against QPainter's
+// stroke with a QPen of the same width, caps, joins and dashes: they must cover the same pixels.
+#include "chart/primitives.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Points = std::vector<QPointF>;
+
+// The line drawn black on white at a pixel ratio, by the chart's stroker or with a QPen.
+QImage drawn(const Points &points, double width, bool dashed, double dpr, bool withPen)
+{
+    QImage image(int(200 * dpr), int(100 * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (withPen) {
+        // Dashes of 3.5 and gaps of 2.5 widths, flat at their ends, round at the turns.
+        QPen pen(Qt::black, width, Qt::SolidLine, dashed ? Qt::FlatCap : Qt::RoundCap, Qt::RoundJoin);
+        if (dashed)
+            pen.setDashPattern({3.5, 2.5});
+        p.setPen(pen);
+        p.drawPolyline(points.data(), int(points.size()));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        Chart::strokeLine(&p, points.data(), int(points.size()), width, dashed ? width * 3.5 : 0, width * 2.5);
+    }
+    return image;
+}
+
+} // namespace
+
+class TestChartPrimitives : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void strokeCoversThePensPixels_data()
+    {
+        QTest::addColumn<Points>("points");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("dashed");
+        QTest::addColumn<double>("dpr");
+        // The chart's lines: nearly level runs, steep steps, sharp turns, one segment.
+        const Points gentle = {{10, 50}, {40, 46}, {70, 44}, {100, 47}, {130, 53}, {160, 55}, {190, 52}};
+        const Points steps = {{10, 80}, {30, 80}, {40, 20}, {70, 20}, {80, 75}, {120, 75}, {125, 30}, {190, 35}};
+        const Points zigzag = {{10, 20}, {25, 80}, {40, 20}, {55, 80}, {70, 20}, {85, 80}, {100, 20}};
+        const Points segment = {{15, 30}, {185, 70}};
+        for (double dpr : {1.0, 2.0}) {
+            for (bool dashed : {false, true}) {
+                const QByteArray suffix = QByteArray(dashed ? " dashed" : " solid") + " dpr " + QByteArray::number(dpr);
+                QTest::addRow("gentle 2.2%s", suffix.constData()) << gentle << 2.2 << dashed << dpr;
+                QTest::addRow("steps 1.4%s", suffix.constData()) << steps << 1.4 << dashed << dpr;
+                QTest::addRow("zigzag 2.0%s", suffix.constData()) << zigzag << 2.0 << dashed << dpr;
+                QTest::addRow("segment 1.6%s", suffix.constData()) << segment << 1.6 << dashed << dpr;
+            }
+        }
+    }
+
+    // The two differ only along the edges (antialiasing) and where a dash meets a turn: under
+    // 1 % of the ink. (Round ends and joins left out cost 1-1.5 %; dashes that restart at each
+    // vertex, over 50 %.)
+    void strokeCoversThePensPixels()
+    {
+        QFETCH(Points, points);
+        QFETCH(double, width);
+        QFETCH(bool, dashed);
+        QFETCH(double, dpr);
+        const QImage ours = drawn(points, width, dashed, dpr, false);
+        const QImage pens = drawn(points, width, dashed, dpr, true);
+        qint64 oursInk = 0;
+        qint64 pensInk = 0;
+        qint64 apart = 0;
+        for (int y = 0; y < ours.height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(ours.constScanLine(y));
+            const QRgb *b = reinterpret_cast<const QRgb *>(pens.constScanLine(y));
+            for (int x = 0; x < ours.width(); ++x) {
+                const int inkA = 255 - qGray(a[x]);
+                const int inkB = 255 - qGray(b[x]);
+                oursInk += inkA;
+                pensInk += inkB;
+                apart += std::abs(inkA - inkB);
+            }
+        }
+        QVERIFY(pensInk > 0);
+        const double share = double(apart) / double(std::max(oursInk, pensInk));
+        const double ratio = double(oursInk) / double(pensInk);
+        qInfo("%.1f %% of the ink apart, ink ratio %.3f", share * 100, ratio);
+        QVERIFY2(share <= 0.01, qPrintable(QStringLiteral("%1 % of the ink apart").arg(share * 100)));
+        QVERIFY2(std::abs(ratio - 1) <= 0.01, qPrintable(QStringLiteral("ink ratio %1").arg(ratio)));
+    }
+};
+
+QTEST_MAIN(TestChartPrimitives)
+#include "tst_chartprimitives.moc"

@@ -1,6 +1,7 @@
 // MeteogramChart: the 48-hour meteogram drawn from the model's numbers with QPainter, and its key.
 #pragma once
 
+#include "app/place.h"
 #include "forecast/modelforecast.h"
 #include "forecast/suntimes.h"
 
@@ -22,15 +23,9 @@
 
 class QPainter;
 
-// Where the forecast is for: the city's name as shown, its coordinates (for sunrise and sunset,
-// and for the header when the forecast names no grid point) and its time zone (the time axis).
-struct MeteogramPlace
-{
-    QString name;
-    double latitude = std::numeric_limits<double>::quiet_NaN();
-    double longitude = std::numeric_limits<double>::quiet_NaN();
-    QTimeZone timeZone = QTimeZone::utc();
-};
+// Where the forecast is for: the app's place (name, coordinates for sunrise and sunset and the
+// header, time zone for the time axis).
+using MeteogramPlace = Place;
 
 // The panels, top to bottom.
 enum class MeteogramPanel {

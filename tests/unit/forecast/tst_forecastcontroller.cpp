@@ -532,6 +532,8 @@ private slots:
             QCOMPARE(entry->run, earlierRun);
             QCOMPARE(entry->fetched, earlier);
         }
+        // Passed by, not refused by the cache as a malformed entry: nothing went wrong.
+        QCOMPARE(linesStartingWith(log, QStringLiteral("-> WARNING: ")), QStringList());
 
         // A good page again: its picture shows and is kept.
         m_server.clearFaults();

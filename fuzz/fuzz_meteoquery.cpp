@@ -1,6 +1,7 @@
 // Fuzzes the reading of the map page's script variables: any body, the four run-stamp names and
 // (when the input starts with a 0x01 byte) a name taken from the input's first line.
 #include "forecast/meteoquery.h"
+#include "forecast/runstamp.h"
 
 #include <QString>
 

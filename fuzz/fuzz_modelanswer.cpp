@@ -1,6 +1,7 @@
 // Fuzzes the reading of the model's JSON answers: every input is tried as the run list and as the
 // series answer, and a series answer that reads is summarised for the log.
 #include "forecast/modelforecast.h"
+#include "forecast/runstamp.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

@@ -47,7 +47,7 @@ Settings Settings::resolve(const QCommandLineParser &parser, const QProcessEnvir
     QString source;
     override(source, parser, kSourceOption, env, QStringLiteral("METEOGRAM_SOURCE"));
     if (source == QLatin1String("picture"))
-        s.source = Source::Picture;
+        s.source = Forecast::Source::Picture;
     else if (!source.isEmpty() && source != QLatin1String("model") && error)
         *error = QStringLiteral("--source takes model or picture, not \"%1\"").arg(source);
     override(s.apiUrl, parser, kApiOption, env, QStringLiteral("METEOGRAM_API_URL"));

@@ -1,6 +1,8 @@
 // Addresses and texts the app is configured with: compiled defaults, environment, command line.
 #pragma once
 
+#include "app/source.h"
+
 #include <QString>
 
 class QCommandLineParser;
@@ -8,10 +10,8 @@ class QProcessEnvironment;
 
 struct Settings
 {
-    // Where forecasts come from: the model's numbers from the service's JSON API, drawn by the
-    // app, or the service's ready picture (the map page, then the picture).
-    enum class Source { Model, Picture };
-    Source source = Source::Model;
+    // Where forecasts come from.
+    Forecast::Source source = Forecast::Source::Model;
     // Base address of the service's JSON API (the run list and the series), no trailing slash.
     QString apiUrl = QStringLiteral("https://devmgramapi.meteo.pl");
     // Scheme and host of the meteogram service's legacy site (map page and picture), no trailing

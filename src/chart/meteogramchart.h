@@ -3,6 +3,7 @@
 // (key.h) and the texts (text.h).
 #pragma once
 
+#include "app/place.h"
 #include "chart/key.h"
 #include "chart/layout.h"
 #include "chart/style.h"
@@ -21,15 +22,9 @@
 
 class QPainter;
 
-// Where the forecast is for: the city's name as shown, its coordinates (for sunrise and sunset,
-// and for the header when the forecast names no grid point) and its time zone (the time axis).
-struct MeteogramPlace
-{
-    QString name;
-    double latitude = std::numeric_limits<double>::quiet_NaN();
-    double longitude = std::numeric_limits<double>::quiet_NaN();
-    QTimeZone timeZone = QTimeZone::utc();
-};
+// Where the forecast is for: the app's place (name, coordinates for sunrise and sunset and the
+// header, time zone for the time axis).
+using MeteogramPlace = Place;
 
 // A forecast ready to draw: a small value sharing its immutable data, cheap to copy and safe to
 // read from several threads (a Qt Quick item paints on the render thread). A default-constructed

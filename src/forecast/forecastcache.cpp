@@ -3,6 +3,7 @@
 
 #include "app/jsonint.h"
 #include "app/logging.h"
+#include "forecast/runstamp.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,9 +26,9 @@ constexpr auto kFormatName = "meteogram-forecast-cache";
 // The metadata line is a few hundred bytes; a longer first line is not ours.
 constexpr qint64 kMaxMetadataLine = 4096;
 
-QString sourceName(ForecastCache::Source source)
+QString sourceName(Forecast::Source source)
 {
-    return source == ForecastCache::Picture ? QStringLiteral("picture") : QStringLiteral("model");
+    return source == Forecast::Source::Picture ? QStringLiteral("picture") : QStringLiteral("model");
 }
 
 bool isRunStamp(const QString &run)
@@ -100,7 +101,7 @@ QDateTime nextShownTime(const Listing &listing)
 }
 
 // The metadata line checked against the file it came from; the reason it fails, or empty.
-QString checkMetadata(const QJsonObject &meta, int cityId, ForecastCache::Source source)
+QString checkMetadata(const QJsonObject &meta, int cityId, Forecast::Source source)
 {
     if (meta.value(QStringLiteral("format")).toString() != QLatin1String(kFormatName))
         return QStringLiteral("not a forecast cache file");
@@ -140,7 +141,7 @@ QString ForecastCache::defaultDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/forecasts");
 }
 
-QString ForecastCache::filePath(int cityId, Source source) const
+QString ForecastCache::filePath(int cityId, Forecast::Source source) const
 {
     return m_directory + QStringLiteral("/%1.%2.fc").arg(cityId).arg(sourceName(source));
 }
@@ -150,7 +151,7 @@ bool ForecastCache::store(const Entry &entry)
     QString malformed;
     if (entry.cityId <= 0)
         malformed = QStringLiteral("no valid city id");
-    else if (entry.source != Model && entry.source != Picture)
+    else if (entry.source != Forecast::Source::Model && entry.source != Forecast::Source::Picture)
         malformed = QStringLiteral("unknown source");
     else if (entry.payload.isEmpty())
         malformed = QStringLiteral("empty payload");
@@ -217,15 +218,15 @@ bool ForecastCache::store(const Entry &entry)
         });
         const qsizetype excess = listing.recency.size() - kMaxCities;
         for (qsizetype i = 0; i < excess; ++i) {
-            QFile::remove(filePath(others[i], Model));
-            QFile::remove(filePath(others[i], Picture));
+            QFile::remove(filePath(others[i], Forecast::Source::Model));
+            QFile::remove(filePath(others[i], Forecast::Source::Picture));
         }
     }
     return true;
 }
 
 std::optional<ForecastCache::Entry> ForecastCache::load(int cityId, const QString &row, const QString &col,
-                                                        Source source) const
+                                                        Forecast::Source source) const
 {
     const QString path = filePath(cityId, source);
     QFile file(path);
@@ -279,7 +280,7 @@ std::optional<ForecastCache::Entry> ForecastCache::load(int cityId, const QStrin
     return entry;
 }
 
-void ForecastCache::discard(int cityId, Source source, const QString &why) const
+void ForecastCache::discard(int cityId, Forecast::Source source, const QString &why) const
 {
     const QString path = filePath(cityId, source);
     QFile::remove(path);
@@ -289,24 +290,11 @@ void ForecastCache::discard(int cityId, Source source, const QString &why) const
 void ForecastCache::markShown(int cityId)
 {
     const QDateTime shown = nextShownTime(listCities(m_directory));
-    for (const Source source : {Model, Picture}) {
+    for (const Forecast::Source source : {Forecast::Source::Model, Forecast::Source::Picture}) {
         QFile file(filePath(cityId, source));
         if (file.open(QIODevice::ReadOnly))
             file.setFileTime(shown, QFileDevice::FileModificationTime);
     }
-}
-
-std::optional<QDateTime> runStampTime(const QString &run)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{4})(\d\d)(\d\d)(\d\d)$)"));
-    const QRegularExpressionMatch match = pattern.match(run);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const int hour = match.captured(4).toInt();
-    if (!date.isValid() || hour > 23)
-        return std::nullopt;
-    return QDateTime(date, QTime(hour, 0), Qt::UTC);
 }
 
 QString cachedForecastLogText(const QString &run, const QDateTime &fetched)

@@ -2,6 +2,8 @@
 // forecast at once at start and offline, dated by the helpers below.
 #pragma once
 
+#include "app/source.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -35,8 +37,6 @@
 class ForecastCache
 {
 public:
-    enum Source { Model, Picture };
-
     static constexpr int kMaxCities = 64;
     static constexpr int kFormatVersion = 1;
 
@@ -45,7 +45,7 @@ public:
         int cityId = 0; // the catalogue id, > 0
         QString row; // the city's grid row and column texts, as the catalogue gives them
         QString col;
-        Source source = Model;
+        Forecast::Source source = Forecast::Source::Model;
         QByteArray payload; // the model's JSON as received, or the decoded picture as PNG
         QDateTime fetched; // when the answer came, in any time zone (stored and returned as UTC)
         QString run; // the model run stamp, YYYYMMDDHH
@@ -58,7 +58,7 @@ public:
     static QString defaultDirectory();
 
     QString directory() const { return m_directory; }
-    QString filePath(int cityId, Source source) const;
+    QString filePath(int cityId, Forecast::Source source) const;
 
     // Writes the entry in place of the city's earlier one of that source, then drops the least
     // recently shown cities beyond kMaxCities (never the city just stored). False when the entry is
@@ -69,7 +69,7 @@ public:
     // The city's last stored entry of that source, or nothing: no entry, an entry stored for another
     // row or column (kept: a later store replaces it), a missing directory (quietly), or a bad file
     // (deleted, logged).
-    std::optional<Entry> load(int cityId, const QString &row, const QString &col, Source source) const;
+    std::optional<Entry> load(int cityId, const QString &row, const QString &col, Forecast::Source source) const;
 
     // The city's forecast is on screen: it becomes the most recently shown city. Quiet no-op when
     // the city has no files.
@@ -77,15 +77,11 @@ public:
 
     // Deletes the city's entry of that source, which load() gave but which cannot be shown (its
     // payload does not read), with one "-> WARNING: " line saying why.
-    void discard(int cityId, Source source, const QString &why) const;
+    void discard(int cityId, Forecast::Source source, const QString &why) const;
 
 private:
     QString m_directory;
 };
-
-// The time a run stamp YYYYMMDDHH stands for, in UTC; nothing for a stamp that is not ten digits
-// of a real date and an hour from 00 to 23 (such a stamp is never shown as a date).
-std::optional<QDateTime> runStampTime(const QString &run);
 
 // The log line for a forecast shown from the cache, without the leading "-> ":
 // "Cached forecast: run 2026121706, saved 2026-12-17T14:00:05" (the fetch time in local time).

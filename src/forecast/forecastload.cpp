@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "forecast/imageex.h"
 #include "forecast/meteoquery.h"
+#include "forecast/runstamp.h"
 #include "forecast/webrequest.h"
 
 #include <QDateTime>

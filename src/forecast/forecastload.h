@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,7 +16,6 @@
 
 class AppState;
 class ImageEx;
-class QNetworkReply;
 
 // The pending result of one forecast load. It ends exactly once, emitting finished(): Done with
 // the picture to show (picture source) or the model's numbers (model source), or Failed with the

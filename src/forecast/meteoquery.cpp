@@ -59,11 +59,3 @@ QString getMeteoJSVarS(const QString &body, const QString &name)
     const QRegularExpressionMatch match = pattern.match(body);
     return match.hasMatch() ? match.captured(1) : QString();
 }
-
-QString runStampOf(const QString &body)
-{
-    QString stamp;
-    for (const char *name : kRunStampVariables)
-        stamp += getMeteoJSVarS(body, QLatin1String(name));
-    return stamp;
-}

@@ -1,5 +1,5 @@
-// The meteogram service query: the map page address, the run stamp read from the page's script
-// and the picture address.
+// The meteogram service query: the map page address, the page's script variables and the picture
+// address.
 #pragma once
 
 #include <QList>
@@ -13,8 +13,6 @@ class AppState;
 inline constexpr char kPageUrlPath[] = "/um/php/meteorogram_map_um.php?ntype=%ntype%&row=%row%&col=%col%&lang=%lang%";
 // The map page starts with this script tag (compared lower-cased, at the very first character).
 inline constexpr char kMeteoScriptPrefix[] = "<script language='javascript'>";
-// The four page variables whose digits, joined in this order, make the run stamp (forecastDate).
-inline constexpr const char *kRunStampVariables[] = {"UM_SYYYY", "UM_SMM", "UM_SDD", "UM_SST"};
 
 // Replaces, step after step, every occurrence of each placeholder by its value, literally (no
 // escaping); each step works on the result of the one before.
@@ -38,5 +36,3 @@ QString makeURL(AppState &state, qint64 nowMillis);
 // line break or byte-order mark before it) or has no such assignment. The name is matched
 // case-sensitively anywhere in the body; the first match wins.
 QString getMeteoJSVarS(const QString &body, const QString &name);
-// The four run-stamp variables of a page joined: year, month, day, start hour ("2024030506").
-QString runStampOf(const QString &body);

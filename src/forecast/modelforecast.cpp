@@ -1,6 +1,7 @@
 #include "forecast/modelforecast.h"
 
 #include "app/logging.h"
+#include "forecast/runstamp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -301,13 +302,6 @@ Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run)
     forecast.pointLon = coordinate(point.value(QLatin1String("lon")));
     forecast.model = point.value(QLatin1String("model")).toString();
     return forecast;
-}
-
-QString runStamp(const QDateTime &runUtc)
-{
-    if (!runUtc.isValid())
-        return {};
-    return runUtc.toUTC().toString(QStringLiteral("yyyyMMddHH"));
 }
 
 QString forecastSummary(const ModelForecast &forecast)

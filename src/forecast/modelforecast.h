@@ -133,9 +133,6 @@ QByteArray seriesRequestBody(double lat, double lon, qint64 run);
 Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run);
 inline constexpr int kMaxSteps = 10000;
 
-// The run as forecastDate holds it: YYYYMMDDHH in UTC; empty for an invalid date-time.
-QString runStamp(const QDateTime &runUtc);
-
 // The log line's text after "-> Forecast: ": "<steps> steps from <first step, ISO 8601 UTC>, run
 // <YYYYMMDDHH>, air temperature <min> .. <max> °C, cloud base <min> .. <max> km", numbers as
 // logNumber() writes them, gaps left out; the cloud base spans the five cloud-base series (not

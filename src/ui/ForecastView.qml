@@ -9,7 +9,7 @@ Item {
     id: root
 
     readonly property int status: ForecastController.status
-    readonly property bool modelSource: ForecastController.source === ForecastController.Model
+    readonly property bool modelSource: ForecastController.source === Forecast.Model
     // The pan-and-zoom viewer of the forecast on screen, which the keyboard zooms; each forecast
     // view sets it when made, and it falls back to null when that view goes.
     property PanZoomView viewer: null

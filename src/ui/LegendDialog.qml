@@ -12,7 +12,7 @@ Dialog {
 
     // The service's legend picture goes with its picture; the app's own drawing has a key drawn
     // by the same code and style table as the chart.
-    readonly property bool modelSource: ForecastController.source === ForecastController.Model
+    readonly property bool modelSource: ForecastController.source === Forecast.Model
     readonly property real naturalWidth: modelSource ? key.implicitWidth : natural.implicitWidth
     readonly property real naturalHeight: modelSource ? key.implicitHeight : natural.implicitHeight
     // The room the window leaves inside the inset and the outline.

@@ -41,7 +41,7 @@ Page {
             // key drawn by the same code (over the viewer, sharp at every zoom).
             Image {
                 anchors.fill: parent
-                visible: ForecastController.source === ForecastController.Picture
+                visible: ForecastController.source === Forecast.Picture
                 source: visible ? "assets/images/leg_um_ru_cbase_256.png" : ""
                 fillMode: Image.Stretch
                 smooth: true
@@ -51,7 +51,7 @@ Page {
         MeteogramKeyItem {
             objectName: "legendKey"
             anchors.fill: legendView
-            visible: ForecastController.source === ForecastController.Model
+            visible: ForecastController.source === Forecast.Model
             zoom: legendView.zoom
             contentX: legendView.contentX
             contentY: legendView.contentY

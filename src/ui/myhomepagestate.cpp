@@ -118,7 +118,7 @@ void MyHomePageState::setScreenSize(qreal width, qreal height)
 
 void MyHomePageState::settled()
 {
-    if (m_forecast.source() == ForecastController::Picture) {
+    if (m_forecast.source() == Forecast::Source::Picture) {
         reload();
         return;
     }

@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(s.serviceBaseUrl, service);
         QCOMPARE(s.configDocumentUrl, config);
         QCOMPARE(s.apiUrl, api);
-        QCOMPARE(s.source == Settings::Source::Picture, picture);
+        QCOMPARE(s.source == Forecast::Source::Picture, picture);
         QCOMPARE(problem, error);
     }
 };

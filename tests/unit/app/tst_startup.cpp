@@ -63,7 +63,7 @@ private slots:
 
         AppState state;
         Preferences preferences(prefsFile);
-        ForecastController forecast(state, Settings::Source::Picture);
+        ForecastController forecast(state, Forecast::Source::Picture);
         MyHomePageState home(state, forecast, preferences);
         LogCapture log;
         Startup startup(state, preferences, home.startupHooks(), nullptr, catalogue);

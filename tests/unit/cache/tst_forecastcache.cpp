@@ -19,7 +19,7 @@
 
 namespace {
 
-using Source = ForecastCache::Source;
+using Forecast::Source;
 
 const QDateTime kFetched(QDate(2026, 12, 17), QTime(11, 0, 5, 123), Qt::UTC);
 
@@ -76,7 +76,6 @@ enum class Unwritable { ReadOnly, FileInPlace, FileInPlaceOfParent, FullDisk };
 
 } // namespace
 
-Q_DECLARE_METATYPE(ForecastCache::Source)
 Q_DECLARE_METATYPE(ForecastCache::Entry)
 Q_DECLARE_METATYPE(Unwritable)
 
@@ -101,16 +100,16 @@ private slots:
         QTest::addColumn<QString>("col");
 
         QTest::newRow("model JSON as received")
-            << ForecastCache::Model
+            << Forecast::Source::Model
             << QByteArray("{ \"airtmp_point\" : {\"first_timestamp\":\"1765962000\",\r\n\"interval\":3600,\n"
                           "\"data\":[-1.5, -2.25]}, \"name\":\"Калининград\"}\n\n  ")
             << QStringLiteral("339") << QStringLiteral("241");
         QTest::newRow("model of one byte")
-            << ForecastCache::Model << QByteArray("{") << QStringLiteral("1") << QStringLiteral("2");
-        QTest::newRow("picture PNG") << ForecastCache::Picture << samplePng() << QStringLiteral("352")
+            << Forecast::Source::Model << QByteArray("{") << QStringLiteral("1") << QStringLiteral("2");
+        QTest::newRow("picture PNG") << Forecast::Source::Picture << samplePng() << QStringLiteral("352")
                                      << QStringLiteral("355");
         QTest::newRow("grid texts that need escaping")
-            << ForecastCache::Picture << samplePng() << QStringLiteral("3\"9\n") << QStringLiteral("ряд\\");
+            << Forecast::Source::Picture << samplePng() << QStringLiteral("3\"9\n") << QStringLiteral("ряд\\");
     }
     void roundTrip()
     {
@@ -129,7 +128,7 @@ private slots:
         stored.fetched = kFetched.toLocalTime();
         QVERIFY(cache.store(stored));
 
-        const Source other = source == ForecastCache::Model ? ForecastCache::Picture : ForecastCache::Model;
+        const Source other = source == Forecast::Source::Model ? Forecast::Source::Picture : Forecast::Source::Model;
         QVERIFY(!cache.load(17, row, col, other));
         QVERIFY(cache.store(makeEntry(17, other, "the other source")));
 
@@ -173,13 +172,13 @@ private slots:
         QFETCH(QString, col);
         QTemporaryDir dir;
         ForecastCache cache(dir.path());
-        QVERIFY(cache.store(makeEntry(1, ForecastCache::Model)));
+        QVERIFY(cache.store(makeEntry(1, Forecast::Source::Model)));
         LogCapture log;
 
-        QVERIFY(!cache.load(1, row, col, ForecastCache::Model));
+        QVERIFY(!cache.load(1, row, col, Forecast::Source::Model));
         // Not damaged, so kept (the next store for the city replaces it) and not reported.
-        QVERIFY(QFile::exists(cache.filePath(1, ForecastCache::Model)));
-        QVERIFY(cache.load(1, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Model));
+        QVERIFY(QFile::exists(cache.filePath(1, Forecast::Source::Model)));
+        QVERIFY(cache.load(1, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model));
         QCOMPARE(log.messages(), QStringList());
     }
 
@@ -217,14 +216,14 @@ private slots:
         ForecastCache cache(dir.path());
 
         for (int id = 1; id <= ForecastCache::kMaxCities; ++id) {
-            QVERIFY(cache.store(makeEntry(id, ForecastCache::Model)));
+            QVERIFY(cache.store(makeEntry(id, Forecast::Source::Model)));
             if (id % 2 == 0)
-                QVERIFY(cache.store(makeEntry(id, ForecastCache::Picture, samplePng())));
+                QVERIFY(cache.store(makeEntry(id, Forecast::Source::Picture, samplePng())));
         }
         if (clockAhead != 0) {
             const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(clockAhead);
             for (int id = 1; id <= ForecastCache::kMaxCities; ++id)
-                for (const Source source : {ForecastCache::Model, ForecastCache::Picture}) {
+                for (const Source source : {Forecast::Source::Model, Forecast::Source::Picture}) {
                     QFile file(cache.filePath(id, source));
                     if (file.open(QIODevice::ReadOnly))
                         QVERIFY(file.setFileTime(ahead.addMSecs(id), QFileDevice::FileModificationTime));
@@ -233,21 +232,21 @@ private slots:
         for (int id : shown)
             cache.markShown(id);
         for (int id : storedAgain) {
-            QVERIFY(cache.store(makeEntry(id, ForecastCache::Model, "again", QStringLiteral("2026121718"))));
-            QVERIFY(cache.store(makeEntry(id, ForecastCache::Picture, "again", QStringLiteral("2026121718"))));
+            QVERIFY(cache.store(makeEntry(id, Forecast::Source::Model, "again", QStringLiteral("2026121718"))));
+            QVERIFY(cache.store(makeEntry(id, Forecast::Source::Picture, "again", QStringLiteral("2026121718"))));
         }
         QCOMPARE(cachedCities(dir.path()).size(), ForecastCache::kMaxCities);
 
-        QVERIFY(cache.store(makeEntry(65, ForecastCache::Picture, samplePng())));
+        QVERIFY(cache.store(makeEntry(65, Forecast::Source::Picture, samplePng())));
 
         QSet<int> expected;
         for (int id = 1; id <= 65; ++id)
             if (id != evicted)
                 expected.insert(id);
         QCOMPARE(cachedCities(dir.path()), expected);
-        QVERIFY(!QFile::exists(cache.filePath(evicted, ForecastCache::Model)));
-        QVERIFY(!QFile::exists(cache.filePath(evicted, ForecastCache::Picture)));
-        QVERIFY(cache.load(65, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Picture));
+        QVERIFY(!QFile::exists(cache.filePath(evicted, Forecast::Source::Model)));
+        QVERIFY(!QFile::exists(cache.filePath(evicted, Forecast::Source::Picture)));
+        QVERIFY(cache.load(65, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Picture));
     }
 
     // What lies in the place of city 5's model file; the reason the warning gives.
@@ -258,10 +257,10 @@ private slots:
 
         QTemporaryDir scratch;
         ForecastCache source(scratch.path());
-        QVERIFY(source.store(makeEntry(5, ForecastCache::Model, "{\"payload\":[1,2,3,4,5,6,7,8,9,10,11,12]}")));
-        QVERIFY(source.store(makeEntry(5, ForecastCache::Picture, samplePng())));
-        QVERIFY(source.store(makeEntry(7, ForecastCache::Model)));
-        const QByteArray good = readAll(source.filePath(5, ForecastCache::Model));
+        QVERIFY(source.store(makeEntry(5, Forecast::Source::Model, "{\"payload\":[1,2,3,4,5,6,7,8,9,10,11,12]}")));
+        QVERIFY(source.store(makeEntry(5, Forecast::Source::Picture, samplePng())));
+        QVERIFY(source.store(makeEntry(7, Forecast::Source::Model)));
+        const QByteArray good = readAll(source.filePath(5, Forecast::Source::Model));
         QVERIFY(good.contains("\"version\":1}"));
 
         QByteArray flipped = good;
@@ -278,9 +277,9 @@ private slots:
         QTest::newRow("a newer format version") << QByteArray(good).replace("\"version\":1}", "\"version\":2}")
                                                 << QStringLiteral("format version 2, not 1");
         QTest::newRow("another city's file")
-            << readAll(source.filePath(7, ForecastCache::Model)) << QStringLiteral("metadata of city 7");
-        QTest::newRow("the other source's file")
-            << readAll(source.filePath(5, ForecastCache::Picture)) << QStringLiteral("metadata of source \"picture\"");
+            << readAll(source.filePath(7, Forecast::Source::Model)) << QStringLiteral("metadata of city 7");
+        QTest::newRow("the other source's file") << readAll(source.filePath(5, Forecast::Source::Picture))
+                                                 << QStringLiteral("metadata of source \"picture\"");
         QTest::newRow("a bad run stamp") << QByteArray(good).replace("\"run\":\"2026121706\"", "\"run\":\"20261217\"")
                                          << QStringLiteral("no valid run stamp");
         // Ten digits that are no date and hour in UTC.
@@ -298,13 +297,13 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         ForecastCache cache(dir.path());
-        QVERIFY(cache.store(makeEntry(5, ForecastCache::Picture, samplePng())));
-        QVERIFY(cache.store(makeEntry(6, ForecastCache::Model)));
-        const QString path = cache.filePath(5, ForecastCache::Model);
+        QVERIFY(cache.store(makeEntry(5, Forecast::Source::Picture, samplePng())));
+        QVERIFY(cache.store(makeEntry(6, Forecast::Source::Model)));
+        const QString path = cache.filePath(5, Forecast::Source::Model);
         QVERIFY(writeAll(path, bytes));
         LogCapture log;
 
-        QVERIFY(!cache.load(5, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Model));
+        QVERIFY(!cache.load(5, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model));
         QVERIFY(!QFile::exists(path));
         const QStringList lines = warnings(log);
         QCOMPARE(lines.size(), 1);
@@ -313,10 +312,10 @@ private slots:
                  qPrintable(lines.first()));
 
         // The neighbours are untouched, and the place takes a new entry.
-        QVERIFY(cache.load(5, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Picture));
-        QVERIFY(cache.load(6, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Model));
-        QVERIFY(cache.store(makeEntry(5, ForecastCache::Model)));
-        QVERIFY(cache.load(5, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Model));
+        QVERIFY(cache.load(5, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Picture));
+        QVERIFY(cache.load(6, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model));
+        QVERIFY(cache.store(makeEntry(5, Forecast::Source::Model)));
+        QVERIFY(cache.load(5, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model));
         QCOMPARE(warnings(log).size(), 1);
     }
 
@@ -326,15 +325,15 @@ private slots:
         QTemporaryDir dir;
         ForecastCache cache(dir.path());
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        ForecastCache::Entry entry = makeEntry(3, ForecastCache::Model);
+        ForecastCache::Entry entry = makeEntry(3, Forecast::Source::Model);
         entry.fetched = now.addSecs(5 * 3600);
         QVERIFY(cache.store(entry));
         LogCapture log;
 
         const std::optional<ForecastCache::Entry> loaded =
-            cache.load(3, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Model);
+            cache.load(3, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model);
         QVERIFY(loaded);
-        QVERIFY(QFile::exists(cache.filePath(3, ForecastCache::Model)));
+        QVERIFY(QFile::exists(cache.filePath(3, Forecast::Source::Model)));
         QVERIFY2(cachedForecastAgeText(loaded->fetched, now).endsWith(QStringLiteral(" — только что")),
                  qPrintable(cachedForecastAgeText(loaded->fetched, now)));
         QCOMPARE(log.messages(), QStringList());
@@ -368,8 +367,8 @@ private slots:
         case Unwritable::ReadOnly: {
             if (geteuid() == 0)
                 QSKIP("Running as root: the permissions of a directory cannot make a write fail");
-            QVERIFY(ForecastCache(directory).store(makeEntry(1, ForecastCache::Model)));
-            earlier = readAll(ForecastCache(directory).filePath(1, ForecastCache::Model));
+            QVERIFY(ForecastCache(directory).store(makeEntry(1, Forecast::Source::Model)));
+            earlier = readAll(ForecastCache(directory).filePath(1, Forecast::Source::Model));
             lift = [directory] {
                 QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             };
@@ -384,8 +383,8 @@ private slots:
             directory += QStringLiteral("/forecasts");
             break;
         case Unwritable::FullDisk: {
-            QVERIFY(ForecastCache(directory).store(makeEntry(1, ForecastCache::Model)));
-            earlier = readAll(ForecastCache(directory).filePath(1, ForecastCache::Model));
+            QVERIFY(ForecastCache(directory).store(makeEntry(1, Forecast::Source::Model)));
+            earlier = readAll(ForecastCache(directory).filePath(1, Forecast::Source::Model));
             payload = QByteArray(64 * 1024, 'x');
             rlimit limit{};
             QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -406,9 +405,9 @@ private slots:
 
         ForecastCache cache(directory);
         LogCapture log;
-        QVERIFY(!cache.store(makeEntry(1, ForecastCache::Model, payload, QStringLiteral("2026121800"))));
-        QVERIFY(!cache.store(makeEntry(2, ForecastCache::Model, payload)));
-        QVERIFY(!cache.store(makeEntry(1, ForecastCache::Picture, payload)));
+        QVERIFY(!cache.store(makeEntry(1, Forecast::Source::Model, payload, QStringLiteral("2026121800"))));
+        QVERIFY(!cache.store(makeEntry(2, Forecast::Source::Model, payload)));
+        QVERIFY(!cache.store(makeEntry(1, Forecast::Source::Picture, payload)));
         if (kind == Unwritable::FullDisk) {
             // The limit would cut the test's own output too; a read-only directory stays so for
             // the loads below.
@@ -425,13 +424,13 @@ private slots:
         // Loading and showing go on quietly; an earlier entry is whole and still there.
         cache.markShown(1);
         const std::optional<ForecastCache::Entry> loaded =
-            cache.load(1, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Model);
+            cache.load(1, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model);
         QCOMPARE(loaded.has_value(), earlier.has_value());
         if (earlier) {
             QCOMPARE(loaded->run, QStringLiteral("2026121706"));
-            QCOMPARE(readAll(cache.filePath(1, ForecastCache::Model)), *earlier);
+            QCOMPARE(readAll(cache.filePath(1, Forecast::Source::Model)), *earlier);
         }
-        QVERIFY(!cache.load(2, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Model));
+        QVERIFY(!cache.load(2, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model));
         QCOMPARE(log.messages(), lines);
         if (QFileInfo(directory).isDir())
             QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("1.model.fc")});
@@ -442,23 +441,25 @@ private slots:
     {
         QTest::addColumn<ForecastCache::Entry>("entry");
         QTest::addColumn<QString>("reason");
-        ForecastCache::Entry entry = makeEntry(1, ForecastCache::Model);
+        ForecastCache::Entry entry = makeEntry(1, Forecast::Source::Model);
         entry.cityId = 0;
         QTest::newRow("city id 0") << entry << QStringLiteral("no valid city id");
-        entry = makeEntry(1, ForecastCache::Picture);
+        entry = makeEntry(1, Forecast::Source::Picture);
         entry.payload.clear();
         QTest::newRow("empty payload") << entry << QStringLiteral("empty payload");
-        entry = makeEntry(1, ForecastCache::Model);
+        entry = makeEntry(1, Forecast::Source::Model);
         entry.fetched = QDateTime();
         QTest::newRow("no fetch time") << entry << QStringLiteral("no valid fetch time");
-        QTest::newRow("short run stamp") << makeEntry(1, ForecastCache::Model, {}, QStringLiteral("20261217"))
+        QTest::newRow("short run stamp") << makeEntry(1, Forecast::Source::Model, {}, QStringLiteral("20261217"))
                                          << QStringLiteral("run stamp \"20261217\" is not YYYYMMDDHH");
-        QTest::newRow("empty run stamp") << makeEntry(1, ForecastCache::Model, {}, QString())
+        QTest::newRow("empty run stamp") << makeEntry(1, Forecast::Source::Model, {}, QString())
                                          << QStringLiteral("run stamp \"\" is not YYYYMMDDHH");
-        QTest::newRow("run stamp with hour 24") << makeEntry(1, ForecastCache::Model, {}, QStringLiteral("2026121724"))
-                                                << QStringLiteral("run stamp \"2026121724\" is not YYYYMMDDHH");
-        QTest::newRow("run stamp of 31 April") << makeEntry(1, ForecastCache::Picture, {}, QStringLiteral("2026043106"))
-                                               << QStringLiteral("run stamp \"2026043106\" is not YYYYMMDDHH");
+        QTest::newRow("run stamp with hour 24")
+            << makeEntry(1, Forecast::Source::Model, {}, QStringLiteral("2026121724"))
+            << QStringLiteral("run stamp \"2026121724\" is not YYYYMMDDHH");
+        QTest::newRow("run stamp of 31 April")
+            << makeEntry(1, Forecast::Source::Picture, {}, QStringLiteral("2026043106"))
+            << QStringLiteral("run stamp \"2026043106\" is not YYYYMMDDHH");
     }
     void malformedEntry()
     {
@@ -480,7 +481,7 @@ private slots:
         QTemporaryDir dir;
         ForecastCache cache(dir.path() + QStringLiteral("/not/there"));
         LogCapture log;
-        QVERIFY(!cache.load(1, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Model));
+        QVERIFY(!cache.load(1, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model));
         cache.markShown(1);
         QVERIFY(!QFileInfo::exists(cache.directory()));
         QCOMPARE(log.messages(), QStringList());

@@ -11,6 +11,7 @@
 #include "forecast/forecastcache.h"
 #include "forecast/forecastcontroller.h"
 #include "forecast/imageex.h"
+#include "forecast/runstamp.h"
 #include "logcapture.h"
 #include "standinserver.h"
 #include "ui/myhomepagestate.h"
@@ -30,7 +31,6 @@
 using Content = ForecastController::Status;
 using Fault = StandinServer::Fault;
 Q_DECLARE_METATYPE(Fault)
-Q_DECLARE_METATYPE(Settings::Source)
 
 namespace {
 
@@ -95,7 +95,7 @@ class TestFaults : public QObject
     std::unique_ptr<MyHomePageState> m_home;
     std::unique_ptr<Startup> m_startup;
     // The source of the next run's forecast controller, and its cache directory (none: no cache).
-    Settings::Source m_source = Settings::Source::Picture;
+    Forecast::Source m_source = Forecast::Source::Picture;
     std::optional<QString> m_cacheDirectory;
     int m_case = 0;
 
@@ -171,7 +171,7 @@ private slots:
         m_server.clearFaults();
         m_server.resetCounts();
         m_server.setPictureWidth(540);
-        m_source = Settings::Source::Picture;
+        m_source = Forecast::Source::Picture;
         m_cacheDirectory.reset();
         m_server.setConfigBody(QByteArrayLiteral("{\"update_url\":\"false\",\"build\":\"12\"}"));
         QVERIFY(writeFile(prefsPath(), kStoredPrefs));
@@ -352,7 +352,7 @@ private slots:
         QFETCH(Content, content);
         QFETCH(QString, line);
 
-        m_source = Settings::Source::Model;
+        m_source = Forecast::Source::Model;
         for (const bool chartBefore : {false, true}) {
             m_server.clearFaults();
             if (!chartBefore)
@@ -390,7 +390,7 @@ private slots:
     // Neither source's model answers ever reach the map page: the model source asks only the API.
     void modelSourceAsksOnlyTheApi()
     {
-        m_source = Settings::Source::Model;
+        m_source = Forecast::Source::Model;
         QVERIFY(startRun());
         QCOMPARE(m_forecast->status(), ForecastController::Shown);
         QCOMPARE(m_server.requestCount(ModelAnswer::availablePath()), 1);
@@ -406,16 +406,16 @@ private slots:
     void hungServer_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<Settings::Source>("source");
-        QTest::newRow("map page hangs") << StandinServer::pagePath() << Settings::Source::Picture;
-        QTest::newRow("picture hangs") << StandinServer::picturePath() << Settings::Source::Picture;
-        QTest::newRow("run list hangs") << ModelAnswer::availablePath() << Settings::Source::Model;
-        QTest::newRow("series hang") << ModelAnswer::seriesPath() << Settings::Source::Model;
+        QTest::addColumn<Forecast::Source>("source");
+        QTest::newRow("map page hangs") << StandinServer::pagePath() << Forecast::Source::Picture;
+        QTest::newRow("picture hangs") << StandinServer::picturePath() << Forecast::Source::Picture;
+        QTest::newRow("run list hangs") << ModelAnswer::availablePath() << Forecast::Source::Model;
+        QTest::newRow("series hang") << ModelAnswer::seriesPath() << Forecast::Source::Model;
     }
     void hungServer()
     {
         QFETCH(QString, path);
-        QFETCH(Settings::Source, source);
+        QFETCH(Forecast::Source, source);
         m_source = source;
         QVERIFY(startRun());
         QCOMPARE(m_forecast->status(), ForecastController::Shown);
@@ -664,11 +664,11 @@ private slots:
     void damagedCache_data()
     {
         QTest::addColumn<CacheDamage>("damage");
-        QTest::addColumn<Settings::Source>("source");
+        QTest::addColumn<Forecast::Source>("source");
         QTest::addColumn<QString>("warning"); // the start of the one expected warning; empty: none
         QTest::addColumn<bool>("cachedShown"); // the current city's entry showed at start
 
-        const Settings::Source picture = Settings::Source::Picture, model = Settings::Source::Model;
+        const Forecast::Source picture = Forecast::Source::Picture, model = Forecast::Source::Model;
         const QString deletedPicture = QStringLiteral("-> WARNING: Forecast cache: 3.picture.fc is deleted: ");
         const QString deletedModel = QStringLiteral("-> WARNING: Forecast cache: 3.model.fc is deleted: ");
         const QString unwritable = QStringLiteral("-> WARNING: Forecast cache: cannot write to ");
@@ -687,14 +687,14 @@ private slots:
     void damagedCache()
     {
         QFETCH(CacheDamage, damage);
-        QFETCH(Settings::Source, source);
+        QFETCH(Forecast::Source, source);
         QFETCH(QString, warning);
         QFETCH(bool, cachedShown);
 
         const QString root = m_configRoot->filePath(QStringLiteral("cache"));
         QString directory = root + QStringLiteral("/forecasts");
-        const ForecastCache::Source kind =
-            source == Settings::Source::Model ? ForecastCache::Model : ForecastCache::Picture;
+        const Forecast::Source kind =
+            source == Forecast::Source::Model ? Forecast::Source::Model : Forecast::Source::Picture;
         QImage image(540, 660, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         const QByteArray png = ImageEx::encodePng(image);
@@ -704,7 +704,7 @@ private slots:
         entry.col = QStringLiteral("260");
         entry.source = kind;
         entry.payload =
-            kind == ForecastCache::Model ? ModelAnswer::seriesAnswer(53.7, 23.8, m_server.newestRun()) : png;
+            kind == Forecast::Source::Model ? ModelAnswer::seriesAnswer(53.7, 23.8, m_server.newestRun()) : png;
         entry.fetched = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
         entry.run = runStamp(QDateTime::fromSecsSinceEpoch(m_server.newestRun(), Qt::UTC));
         const QString path = ForecastCache(directory).filePath(3, kind);

@@ -1,6 +1,7 @@
 // ForecastController with its cache against the local stand-in service: run stamps in UTC in a
 // zone east of UTC, a picture that comes before the configuration, a change of city after a
-// failure, the picture kept for failed pages, and run stamps that are no date.
+// failure, the picture kept for failed pages, and run stamps that are no date (cached: not shown;
+// on the map page: shown, not cached).
 #include "app/appstate.h"
 #include "app/network.h"
 #include "app/settings.h"
@@ -23,8 +24,6 @@
 #include <ctime>
 #include <memory>
 
-Q_DECLARE_METATYPE(Settings::Source)
-
 namespace {
 
 // Today's run late in the UTC day: three hours east it is already the next day, so a stamp read
@@ -43,9 +42,9 @@ struct TestCity
 const TestCity kCityA{1, QStringLiteral("339"), QStringLiteral("241"), QStringLiteral("Калининград")};
 const TestCity kCityB{2, QStringLiteral("350"), QStringLiteral("260"), QStringLiteral("Гродно")};
 
-ForecastCache::Source cacheSource(Settings::Source source)
+Forecast::Source cacheSource(Forecast::Source source)
 {
-    return source == Settings::Source::Model ? ForecastCache::Model : ForecastCache::Picture;
+    return source == Forecast::Source::Model ? Forecast::Source::Model : Forecast::Source::Picture;
 }
 
 QImage rgb(const QImage &image)
@@ -83,7 +82,7 @@ class TestForecastController : public QObject
         m_state->setCityId(city.id);
     }
 
-    ForecastController &makeController(Settings::Source source)
+    ForecastController &makeController(Forecast::Source source)
     {
         m_controller = std::make_unique<ForecastController>(*m_state, source, m_cacheDir->path());
         return *m_controller;
@@ -105,15 +104,15 @@ class TestForecastController : public QObject
 
     // The payload the app would have stored for the city: the model's answer for the run, or the
     // service's picture of the run as PNG.
-    QByteArray payloadFor(Settings::Source source, const TestCity &city, const QDateTime &run) const
+    QByteArray payloadFor(Forecast::Source source, const TestCity &city, const QDateTime &run) const
     {
-        if (source == Settings::Source::Model)
+        if (source == Forecast::Source::Model)
             return ModelAnswer::seriesAnswer(54.7, 20.5, run.toSecsSinceEpoch());
         return ImageEx::encodePng(MeteogramPainter::draw(540, city.row, city.col, StandinServer::runStamp(run)));
     }
 
     // A cache entry as an earlier run of the app leaves it.
-    void storeCached(Settings::Source source, const TestCity &city, const QString &run, const QDateTime &fetched,
+    void storeCached(Forecast::Source source, const TestCity &city, const QString &run, const QDateTime &fetched,
                      const QDateTime &payloadRun = kRun)
     {
         ForecastCache::Entry entry;
@@ -127,7 +126,7 @@ class TestForecastController : public QObject
         QVERIFY(cache().store(entry));
     }
 
-    std::optional<ForecastCache::Entry> cached(Settings::Source source, const TestCity &city) const
+    std::optional<ForecastCache::Entry> cached(Forecast::Source source, const TestCity &city) const
     {
         return cache().load(city.id, city.row, city.col, cacheSource(source));
     }
@@ -173,13 +172,13 @@ private slots:
     // stored entry, the line of the cached forecast and the run the cached chart names.
     void runStampsAreUtc_data()
     {
-        QTest::addColumn<Settings::Source>("source");
-        QTest::newRow("model") << Settings::Source::Model;
-        QTest::newRow("picture") << Settings::Source::Picture;
+        QTest::addColumn<Forecast::Source>("source");
+        QTest::newRow("model") << Forecast::Source::Model;
+        QTest::newRow("picture") << Forecast::Source::Picture;
     }
     void runStampsAreUtc()
     {
-        QFETCH(Settings::Source, source);
+        QFETCH(Forecast::Source, source);
         QCOMPARE(StandinServer::runStamp(kRun), kRunStamp);
 
         makeController(source);
@@ -187,7 +186,7 @@ private slots:
         QVERIFY(load());
         QCOMPARE(m_controller->status(), ForecastController::Shown);
         QCOMPARE(m_state->forecastDate(), kRunStamp);
-        if (source == Settings::Source::Model) {
+        if (source == Forecast::Source::Model) {
             const QStringList fresh = linesStartingWith(log, QStringLiteral("-> Forecast: "));
             QCOMPARE(fresh.size(), 1);
             QVERIFY2(fresh.first().contains(QStringLiteral(", run ") + kRunStamp + QStringLiteral(",")),
@@ -209,7 +208,7 @@ private slots:
         StandinServer::Fault slow;
         slow.delayMs = 1000;
         m_server.setFault(
-            source == Settings::Source::Model ? StandinServer::availablePath() : StandinServer::pagePath(), slow);
+            source == Forecast::Source::Model ? StandinServer::availablePath() : StandinServer::pagePath(), slow);
         makeController(source);
         log.clear();
         m_controller->load();
@@ -220,7 +219,7 @@ private slots:
             QStringList{QStringLiteral("-> Cached forecast: run %1, saved %2")
                             .arg(kRunStamp, fetched.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))});
         QVERIFY(!m_controller->stale());
-        if (source == Settings::Source::Model) {
+        if (source == Forecast::Source::Model) {
             const MeteogramLayout layout = m_controller->chart().layout(QRectF(0, 0, 1200, 800), kRun);
             QVERIFY2(layout.headerDetails.contains(
                          QStringLiteral("прогон %1 22 UTC").arg(kRun.toString(QStringLiteral("dd.MM.yyyy")))),
@@ -254,13 +253,13 @@ private slots:
         const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-5 * 3600);
         const QDateTime earlierRun = kRun.addDays(-1);
         if (cachedFirst)
-            storeCached(Settings::Source::Picture, kCityA, StandinServer::runStamp(earlierRun), earlier, earlierRun);
+            storeCached(Forecast::Source::Picture, kCityA, StandinServer::runStamp(earlierRun), earlier, earlierRun);
         StandinServer::Fault fault;
         fault.delayMs = configFirst ? 800 : 0;
         fault.status = loadFails ? 503 : 200;
         m_server.setFault(StandinServer::pagePath(), fault);
 
-        makeController(Settings::Source::Picture);
+        makeController(Forecast::Source::Picture);
         m_controller->load();
         QCOMPARE(m_controller->status(), cachedFirst ? ForecastController::Shown : ForecastController::Waiting);
         QCOMPARE(m_controller->fromCache(), cachedFirst);
@@ -283,8 +282,8 @@ private slots:
 
         // The shown picture is kept, with its run; a failed load keeps the earlier entry.
         QCoreApplication::processEvents();
-        QTRY_VERIFY(cached(Settings::Source::Picture, kCityA).has_value());
-        const ForecastCache::Entry entry = *cached(Settings::Source::Picture, kCityA);
+        QTRY_VERIFY(cached(Forecast::Source::Picture, kCityA).has_value());
+        const ForecastCache::Entry entry = *cached(Forecast::Source::Picture, kCityA);
         QCOMPARE(entry.run, StandinServer::runStamp(loadFails ? earlierRun : kRun));
         QCOMPARE(entry.fetched > earlier.addSecs(60), !loadFails);
 
@@ -317,15 +316,15 @@ private slots:
         QFETCH(bool, cachedB);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         if (cachedA)
-            storeCached(Settings::Source::Model, kCityA, kRunStamp, now.addSecs(-3 * 3600 - 30));
+            storeCached(Forecast::Source::Model, kCityA, kRunStamp, now.addSecs(-3 * 3600 - 30));
         if (cachedB)
-            storeCached(Settings::Source::Model, kCityB, kRunStamp, now.addSecs(-7 * 3600 - 30));
+            storeCached(Forecast::Source::Model, kCityB, kRunStamp, now.addSecs(-7 * 3600 - 30));
         StandinServer::Fault unavailable;
         unavailable.status = 503;
         m_server.setFault(StandinServer::seriesPath(), unavailable);
         const QString failure = QStringLiteral("Сервис прогноза ответил ошибкой 503");
 
-        makeController(Settings::Source::Model);
+        makeController(Forecast::Source::Model);
         QVERIFY(load());
         QCOMPARE(m_controller->failureText(), failure);
         QCOMPARE(m_controller->loadFailed(), cachedA);
@@ -380,7 +379,7 @@ private slots:
     void keptPictureStaysWithItsCity()
     {
         QFETCH(bool, cachedB);
-        makeController(Settings::Source::Picture);
+        makeController(Forecast::Source::Picture);
         QVERIFY(load());
         QCOMPARE(m_controller->status(), ForecastController::Shown);
         QVERIFY(m_controller->currentLoad()->isFresh());
@@ -395,7 +394,7 @@ private slots:
         QCOMPARE(rgb(ForecastImageProvider::imageFor(m_controller->picture().toString())), pictureA);
 
         if (cachedB)
-            storeCached(Settings::Source::Picture, kCityB, kRunStamp, QDateTime::currentDateTimeUtc().addSecs(-3600));
+            storeCached(Forecast::Source::Picture, kCityB, kRunStamp, QDateTime::currentDateTimeUtc().addSecs(-3600));
         setCity(kCityB);
         // B shows its own cached picture with the failure as a badge, or the error mark; a reload
         // with the page still failing alike.
@@ -410,7 +409,7 @@ private slots:
                          rgb(MeteogramPainter::draw(540, kCityB.row, kCityB.col, kRunStamp)));
             }
             QCoreApplication::processEvents();
-            QCOMPARE(cached(Settings::Source::Picture, kCityB).has_value(), cachedB);
+            QCOMPARE(cached(Forecast::Source::Picture, kCityB).has_value(), cachedB);
         }
     }
 
@@ -418,10 +417,10 @@ private slots:
     // with a warning, never shown; the fresh forecast follows as without a cache.
     void cachedRunStampThatIsNoDate_data()
     {
-        QTest::addColumn<Settings::Source>("source");
+        QTest::addColumn<Forecast::Source>("source");
         QTest::addColumn<QString>("run");
-        for (const Settings::Source source : {Settings::Source::Model, Settings::Source::Picture}) {
-            const char *name = source == Settings::Source::Model ? "model" : "picture";
+        for (const Forecast::Source source : {Forecast::Source::Model, Forecast::Source::Picture}) {
+            const char *name = source == Forecast::Source::Model ? "model" : "picture";
             QTest::addRow("%s, hour 24", name) << source << QStringLiteral("2026121724");
             QTest::addRow("%s, hour 99", name) << source << QStringLiteral("2026121799");
             QTest::addRow("%s, month 13", name) << source << QStringLiteral("2026131706");
@@ -431,7 +430,7 @@ private slots:
     }
     void cachedRunStampThatIsNoDate()
     {
-        QFETCH(Settings::Source, source);
+        QFETCH(Forecast::Source, source);
         QFETCH(QString, run);
         // Written as a good entry, then given the bad stamp (the checksum covers the payload only).
         storeCached(source, kCityA, kRunStamp, QDateTime::currentDateTimeUtc().addSecs(-3600));
@@ -450,7 +449,7 @@ private slots:
         StandinServer::Fault slow;
         slow.delayMs = 300;
         m_server.setFault(
-            source == Settings::Source::Model ? StandinServer::availablePath() : StandinServer::pagePath(), slow);
+            source == Forecast::Source::Model ? StandinServer::availablePath() : StandinServer::pagePath(), slow);
         makeController(source);
         LogCapture log;
         m_controller->load();
@@ -469,42 +468,79 @@ private slots:
         QCOMPARE(cached(source, kCityA)->run, kRunStamp);
     }
 
-    // A map page whose run stamp is no date and hour is an answer the app does not understand:
-    // the error mark with its line, nothing kept in the cache.
+    // A map page that gives no run stamp the app can read as a date and hour (no script prefix at
+    // its first character, or digits that are no date and hour) still names the picture: it is
+    // requested with the stamp as the page gives it and shown. Only the cache passes it by, as an
+    // entry is dated by its run: an earlier entry of the city stays as it was.
     void pageRunStampThatIsNoDate_data()
     {
-        QTest::addColumn<QByteArray>("variable"); // the run variable given a bad value
-        QTest::addColumn<QByteArray>("value");
-        QTest::newRow("hour 24") << QByteArray("UM_SST") << QByteArray("24");
-        QTest::newRow("hour 25") << QByteArray("UM_SST") << QByteArray("25");
-        QTest::newRow("month 13") << QByteArray("UM_SMM") << QByteArray("13");
-        QTest::newRow("day 32") << QByteArray("UM_SDD") << QByteArray("32");
-        QTest::newRow("month 00") << QByteArray("UM_SMM") << QByteArray("00");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("stamp"); // forecastDate, as the page gives it
+        QTest::addColumn<bool>("cachedBefore"); // the city has an earlier entry
+        const auto withValue = [](const QByteArray &variable, const QByteArray &value) {
+            QByteArray page = StandinServer::mapPage(kRun);
+            const qsizetype at = page.indexOf(variable + "=\"");
+            const qsizetype start = at + variable.size() + 2;
+            return page.replace(start, page.indexOf('"', start) - start, value);
+        };
+        const QString day = kRunStamp.left(8);
+        for (const bool cachedBefore : {false, true}) {
+            const char *cache = cachedBefore ? "an earlier entry" : "no entry";
+            QTest::addRow("hour 24, %s", cache)
+                << withValue("UM_SST", "24") << day + QStringLiteral("24") << cachedBefore;
+            QTest::addRow("hour 99, %s", cache)
+                << withValue("UM_SST", "99") << day + QStringLiteral("99") << cachedBefore;
+            QTest::addRow("month 13, %s", cache)
+                << withValue("UM_SMM", "13") << kRunStamp.left(4) + QStringLiteral("13") + kRunStamp.mid(6)
+                << cachedBefore;
+            QTest::addRow("hour missing, %s", cache) << withValue("UM_SST", "") << day << cachedBefore;
+            QTest::addRow("blank line before the script, %s", cache)
+                << QByteArray("\n") + StandinServer::mapPage(kRun) << QString() << cachedBefore;
+            QTest::addRow("no script, %s", cache)
+                << QByteArray("<html><body>maintenance</body></html>") << QString() << cachedBefore;
+        }
     }
     void pageRunStampThatIsNoDate()
     {
-        QFETCH(QByteArray, variable);
-        QFETCH(QByteArray, value);
-        QByteArray page = StandinServer::mapPage(kRun);
-        const qsizetype at = page.indexOf(variable + "=\"");
-        QVERIFY(at >= 0);
-        const qsizetype start = at + variable.size() + 2;
-        page.replace(start, page.indexOf('"', start) - start, value);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, stamp);
+        QFETCH(bool, cachedBefore);
+        const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        const QString earlierRun = StandinServer::runStamp(kRun.addDays(-1));
+        if (cachedBefore)
+            storeCached(Forecast::Source::Picture, kCityA, earlierRun, earlier, kRun.addDays(-1));
         StandinServer::Fault odd;
         odd.body = page;
         m_server.setFault(StandinServer::pagePath(), odd);
 
-        makeController(Settings::Source::Picture);
+        makeController(Forecast::Source::Picture);
+        LogCapture log;
         QVERIFY(load());
-        QCOMPARE(m_controller->status(), ForecastController::Failed);
-        QCOMPARE(m_controller->failureText(), QStringLiteral("Сервис прогноза прислал непонятный ответ"));
-        QCoreApplication::processEvents();
-        QVERIFY(!cached(Settings::Source::Picture, kCityA).has_value());
+        QCOMPARE(m_state->forecastDate(), stamp);
+        QCOMPARE(m_server.lastQuery(StandinServer::picturePath()).queryItemValue(QStringLiteral("fdate")), stamp);
+        QCOMPARE(m_controller->status(), ForecastController::Shown);
+        QVERIFY(!m_controller->fromCache());
+        QVERIFY(!m_controller->loadFailed());
+        QCOMPARE(rgb(ForecastImageProvider::imageFor(m_controller->picture().toString())),
+                 rgb(MeteogramPainter::draw(540, kCityA.row, kCityA.col, stamp)));
+        QCOMPARE(linesStartingWith(log, QStringLiteral("<!> ")), QStringList());
 
-        // A good page again: the picture shows.
+        QCoreApplication::processEvents();
+        const std::optional<ForecastCache::Entry> entry = cached(Forecast::Source::Picture, kCityA);
+        QCOMPARE(entry.has_value(), cachedBefore);
+        if (cachedBefore) {
+            QCOMPARE(entry->run, earlierRun);
+            QCOMPARE(entry->fetched, earlier);
+        }
+        // Passed by, not refused by the cache as a malformed entry: nothing went wrong.
+        QCOMPARE(linesStartingWith(log, QStringLiteral("-> WARNING: ")), QStringList());
+
+        // A good page again: its picture shows and is kept.
         m_server.clearFaults();
         QVERIFY(load());
         QCOMPARE(m_controller->status(), ForecastController::Shown);
+        QTRY_VERIFY(cached(Forecast::Source::Picture, kCityA)
+                    && cached(Forecast::Source::Picture, kCityA)->run == kRunStamp);
     }
 };
 

@@ -10,6 +10,8 @@
 #include "forecast/forecastimageprovider.h"
 #include "forecast/forecastload.h"
 #include "forecast/imageex.h"
+#include "forecast/picturesource.h"
+#include "forecast/runstamp.h"
 #include "logcapture.h"
 #include "meteogrampainter.h"
 #include "standinserver.h"
@@ -493,7 +495,7 @@ private slots:
         m_state->setCityRow(row);
         m_state->setCityCol(col);
 
-        ForecastController controller(*m_state, Settings::Source::Model);
+        ForecastController controller(*m_state, Forecast::Source::Model);
         LogCapture log;
         controller.load();
         QTRY_COMPARE_WITH_TIMEOUT(controller.status(), ForecastController::Shown, 20000);
@@ -527,10 +529,10 @@ private slots:
         QVERIFY(cacheDir.isValid());
         m_state->setCityId(1);
         m_state->setRemoteConfig(QJsonObject());
-        ForecastController controller(*m_state, Settings::Source::Picture, cacheDir.path());
+        ForecastController controller(*m_state, Forecast::Source::Picture, cacheDir.path());
         const ForecastCache cache(cacheDir.path());
         const auto cached = [&] {
-            return cache.load(1, QStringLiteral("339"), QStringLiteral("241"), ForecastCache::Picture);
+            return cache.load(1, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Picture);
         };
         controller.load();
         QTRY_VERIFY_WITH_TIMEOUT(cached().has_value(), 20000);
@@ -553,7 +555,7 @@ private slots:
     // whose request is aborted and whose result is never shown.
     void newerLoadSupersedesOlder()
     {
-        ForecastController controller(*m_state, Settings::Source::Picture);
+        ForecastController controller(*m_state, Forecast::Source::Picture);
         m_state->setRemoteConfig(QJsonObject());
         StandinServer::Fault slow;
         slow.delayMs = 400;
@@ -582,11 +584,13 @@ private slots:
 
     void supersededDuringThePictureLeavesThePictureAlone()
     {
-        ForecastController controller(*m_state, Settings::Source::Picture);
+        auto source = std::make_unique<PictureSource>(*m_state);
+        const ImageEx &picture = source->picture();
+        ForecastController controller(*m_state, std::move(source));
         m_state->setRemoteConfig(QJsonObject());
         controller.load();
         QTRY_COMPARE_WITH_TIMEOUT(controller.status(), ForecastController::Shown, 20000);
-        const QByteArray bytes = *controller.forecastPicture().downloadedBytes();
+        const QByteArray bytes = *picture.downloadedBytes();
         StandinServer::Fault hang;
         hang.hang = true;
         m_server.setFault(StandinServer::picturePath(), hang);
@@ -600,7 +604,7 @@ private slots:
         controller.load();
         QCOMPARE(older->status(), ForecastLoad::Failed);
         QTRY_COMPARE_WITH_TIMEOUT(controller.currentLoad()->status(), ForecastLoad::Done, 20000);
-        QCOMPARE(*controller.forecastPicture().downloadedBytes(), bytes);
+        QCOMPARE(*picture.downloadedBytes(), bytes);
         QCOMPARE(m_state->imageWidth(), 540);
     }
 

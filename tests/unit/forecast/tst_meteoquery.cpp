@@ -1,6 +1,7 @@
 // The service query: page-variable extraction, the run stamp and the address substitution.
 #include "app/appstate.h"
 #include "forecast/meteoquery.h"
+#include "forecast/runstamp.h"
 
 #include <QDateTime>
 #include <QTest>

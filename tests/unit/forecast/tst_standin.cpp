@@ -4,6 +4,7 @@
 #include "common/meteogramlayout.h"
 #include "forecast/meteoquery.h"
 #include "forecast/modelforecast.h"
+#include "forecast/runstamp.h"
 #include "meteogrampainter.h"
 #include "modelanswer.h"
 #include "standinserver.h"

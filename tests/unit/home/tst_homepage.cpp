@@ -52,7 +52,7 @@ class TestHomePage : public QObject
     // this screen is the service's picture.
     const bool m_pictureSource = [] {
         Settings settings;
-        settings.source = Settings::Source::Picture;
+        settings.source = Forecast::Source::Picture;
         setAppSettings(settings);
         return true;
     }();
@@ -89,7 +89,7 @@ private slots:
         QDir(ForecastCache::defaultDirectory()).removeRecursively();
         QVERIFY(m_standin.listen());
         Settings settings;
-        settings.source = Settings::Source::Picture;
+        settings.source = Forecast::Source::Picture;
         settings.serviceBaseUrl = m_standin.baseUrl();
         settings.configDocumentUrl = m_standin.baseUrl() + QStringLiteral("/config.json");
         setAppSettings(settings);

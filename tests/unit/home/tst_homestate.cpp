@@ -16,7 +16,7 @@ private slots:
     void rebuildRequestsCoalesce()
     {
         AppState state;
-        ForecastController forecast(state, Settings::Source::Picture);
+        ForecastController forecast(state, Forecast::Source::Picture);
         MyHomePageState home(state, forecast);
         home.setScreenSize(400, 300);
         QSignalSpy built(&home, &MyHomePageState::built);
@@ -45,7 +45,7 @@ private slots:
         QFETCH(QSizeF, size);
         QFETCH(bool, landscape);
         AppState state;
-        ForecastController forecast(state, Settings::Source::Picture);
+        ForecastController forecast(state, Forecast::Source::Picture);
         MyHomePageState home(state, forecast);
         LogCapture log;
         home.setScreenSize(size.width(), size.height());
@@ -60,7 +60,7 @@ private slots:
     void resizeBurstBuildsOnce()
     {
         AppState state;
-        ForecastController forecast(state, Settings::Source::Picture);
+        ForecastController forecast(state, Forecast::Source::Picture);
         MyHomePageState home(state, forecast);
         home.setScreenSize(400, 300);
         QSignalSpy built(&home, &MyHomePageState::built);
@@ -100,7 +100,7 @@ private slots:
         QFETCH(qint64, now);
         QFETCH(bool, reloads);
         AppState state;
-        ForecastController forecast(state, Settings::Source::Picture);
+        ForecastController forecast(state, Forecast::Source::Picture);
         MyHomePageState home(state, forecast);
         home.setScreenSize(400, 300);
         QSignalSpy built(&home, &MyHomePageState::built);
@@ -154,7 +154,7 @@ private slots:
         AppState state;
         state.setHideAds(hideAds);
         state.setFavorites(favorites);
-        ForecastController forecast(state, Settings::Source::Picture);
+        ForecastController forecast(state, Forecast::Source::Picture);
         MyHomePageState home(state, forecast);
         home.setScreenSize(500, height);
         QSignalSpy built(&home, &MyHomePageState::built);
@@ -169,7 +169,7 @@ private slots:
     {
         AppState state;
         state.setPrefsLoaded(true);
-        ForecastController forecast(state, Settings::Source::Picture);
+        ForecastController forecast(state, Forecast::Source::Picture);
         MyHomePageState home(state, forecast);
         home.setScreenSize(400, 300);
         QSignalSpy built(&home, &MyHomePageState::built);

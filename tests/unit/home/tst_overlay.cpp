@@ -1,6 +1,6 @@
 // The mask overlay's geometry and the forecast view's choices.
 #include "app/logging.h"
-#include "forecast/forecastcontroller.h"
+#include "forecast/picturesource.h"
 #include "ui/blendmode.h"
 
 #include <QTest>
@@ -69,7 +69,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, mask);
-        QCOMPARE(ForecastController::maskAssetFor(width), mask);
+        QCOMPARE(PictureSource::maskAssetFor(width), mask);
     }
 
     void amendmentText_data()
@@ -88,7 +88,7 @@ private slots:
         QFETCH(bool, hideAds);
         QFETCH(int, height);
         QFETCH(QString, text);
-        QCOMPARE(logNumber(ForecastController::verticalAmendmentFor(hideAds, height)), text);
+        QCOMPARE(logNumber(PictureSource::verticalAmendmentFor(hideAds, height)), text);
     }
 };
 

@@ -133,7 +133,7 @@ private slots:
     void initTestCase()
     {
         Settings settings;
-        settings.source = Settings::Source::Picture; // the menu with its advertising entry
+        settings.source = Forecast::Source::Picture; // the menu with its advertising entry
         settings.contactEmail = QStringLiteral("someone@mail.example");
         settings.webVersionUrl = QStringLiteral("https://web.example/");
         settings.downloadsUrl = QStringLiteral("https://files.example/dl/");

@@ -1,6 +1,7 @@
 // Reading the model's numbers: the run list, the request body, the series answer with its quirks,
 // the run stamp and the log summary.
 #include "forecast/modelforecast.h"
+#include "forecast/runstamp.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,0 +1,26 @@
+// Place: where a forecast is for, and cityPlace, the current city as such a place.
+#pragma once
+
+#include <QString>
+#include <QTimeZone>
+
+#include <limits>
+#include <optional>
+
+class AppState;
+
+// The city's name as shown, its coordinates (for the model's point, sunrise and sunset, and the
+// chart's header when the forecast names no grid point) and its time zone (the time axis).
+struct Place
+{
+    QString name;
+    double latitude = std::numeric_limits<double>::quiet_NaN();
+    double longitude = std::numeric_limits<double>::quiet_NaN();
+    QTimeZone timeZone = QTimeZone::utc();
+};
+
+// Where the current city is: the catalogue's record of cityId (its time zone when the zone is
+// known, else the system's), or else (a stored selection that the catalogue no longer holds) the
+// centre of the grid cell cityRow/cityCol in the system's time zone. Nothing when neither gives a
+// finite point.
+std::optional<Place> cityPlace(const AppState &state);

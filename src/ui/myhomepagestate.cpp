@@ -99,9 +99,9 @@ void MyHomePageState::lifecycleChange(Qt::ApplicationState state, qint64 now)
         why = QStringLiteral("active before the first load has ended");
     } else {
         reloads = m_sinceLoadMillis > kReloadAfterMs;
-        why = m_forecast.lastLoadMillis() == 0
-            ? QStringLiteral("active, no load recorded")
-            : QStringLiteral("active %1 ms after the last load").arg(m_sinceLoadMillis);
+        why = QStringLiteral("active %1 ms after the last load").arg(m_sinceLoadMillis);
+        if (m_forecast.lastLoadMillis() == 0)
+            why += QStringLiteral(" (none recorded)"); // the loads so far failed before recording one
     }
     // The decision is logged, so that a test (or a user's log) sees that nothing was done and why.
     debugPrintEx(QStringLiteral("-> Lifecycle: %1: %2")

@@ -36,6 +36,7 @@ struct Options
 {
     Settings settings;
     QString screenshotFile;
+    ScreenshotExport::Moment screenshotMoment = ScreenshotExport::Moment::Fresh;
     int timeoutSeconds = 60;
 };
 
@@ -53,12 +54,22 @@ Options parseOptions(int argc, char *argv[])
     Settings::addOptions(parser);
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
-        QStringLiteral("Save the window as a PNG once the first forecast is shown, then quit."),
+        QStringLiteral("Save the window as a PNG once the start's forecast load has ended, then quit: the fresh "
+                       "forecast (exit status 0) or, when the load failed, the cached forecast with its failure "
+                       "badge (exit status %1). With neither, nothing is saved (exit status 1).")
+            .arg(ScreenshotExport::kCachedExitCode),
         QStringLiteral("FILE"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Seconds to wait for the forecast with --screenshot (default 60)."),
-                                     QStringLiteral("SECONDS"), QStringLiteral("60"));
+    const QCommandLineOption screenshotFirst(
+        QStringLiteral("screenshot-first"),
+        QStringLiteral("Save the window as a PNG once the first forecast is shown, the cached one if there is one, "
+                       "then quit (exit status 0)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption timeout(
+        QStringLiteral("timeout"),
+        QStringLiteral("Seconds to wait for the forecast with --screenshot or --screenshot-first (default 60)."),
+        QStringLiteral("SECONDS"), QStringLiteral("60"));
     parser.addOption(screenshot);
+    parser.addOption(screenshotFirst);
     parser.addOption(timeout);
     parser.process(app);
 
@@ -69,7 +80,16 @@ Options parseOptions(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(2);
     }
-    options.screenshotFile = parser.value(screenshot);
+    if (parser.isSet(screenshot) && parser.isSet(screenshotFirst)) {
+        std::fprintf(stderr, "--screenshot and --screenshot-first exclude each other\n");
+        std::exit(2);
+    }
+    if (parser.isSet(screenshotFirst)) {
+        options.screenshotFile = parser.value(screenshotFirst);
+        options.screenshotMoment = ScreenshotExport::Moment::First;
+    } else {
+        options.screenshotFile = parser.value(screenshot);
+    }
     bool ok = false;
     options.timeoutSeconds = parser.value(timeout).toInt(&ok);
     if (!ok || options.timeoutSeconds <= 0) {
@@ -118,7 +138,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<ScreenshotExport> exporter;
     if (!options.screenshotFile.isEmpty())
         exporter = std::make_unique<ScreenshotExport>(home, ForecastController::instance(), options.screenshotFile,
-                                                      options.timeoutSeconds);
+                                                      options.timeoutSeconds, options.screenshotMoment);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Meteogram/Main.qml")));
 
     return app.exec();

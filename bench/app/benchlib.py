@@ -255,7 +255,7 @@ RUN_IN_LINE = re.compile(r"\brun (\d{10})\b|fdate=(\d{10})")
 
 class FileWatch:
     """The moment a file appears in a folder (inotify IN_CREATE / IN_MOVED_TO), seen by a thread.
-    --screenshot creates its file right after grabbing the frame, before the PNG is encoded."""
+    --screenshot-first creates its file right after grabbing the frame, before the PNG is encoded."""
 
     IN_CREATE = 0x100
     IN_MOVED_TO = 0x80
@@ -301,7 +301,7 @@ class FileWatch:
 
 
 def run_app_startup(display, standin, source="picture", timeout=30, cache_from=None, env=None):
-    """One start of the app with --screenshot, from just before the process is spawned:
+    """One start of the app with --screenshot-first, from just before the process is spawned:
       - "shown": the log line that puts the first forecast on screen: "-> Cached forecast:" when
         the cache had one, else "-> Mask:" (picture) or "-> Forecast:" (model);
       - "grab": the screenshot file created (the first frame with the forecast drawn and grabbed);
@@ -316,7 +316,7 @@ def run_app_startup(display, standin, source="picture", timeout=30, cache_from=N
     watch = FileWatch(home, "shot.png")
     mark = standin.mark()
     t0 = time.time()
-    proc = subprocess.Popen(app_command(standin, source, "--screenshot", shot, "--timeout", str(timeout)),
+    proc = subprocess.Popen(app_command(standin, source, "--screenshot-first", shot, "--timeout", str(timeout)),
                             env=app_env(display, home, env), stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
     sampler = TreeSampler(proc.pid)

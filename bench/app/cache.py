@@ -11,7 +11,7 @@ own fresh XDG_CONFIG_HOME and XDG_CACHE_HOME; the cached starts get a copy of th
 
 Time (--runs rounds, each of the four kinds once, the order rotating every round), from just
 before the process is started to the first forecast on screen, i.e. the screenshot file of
---screenshot created (the first frame with a forecast was drawn and grabbed), as startup.py does:
+--screenshot-first created (the first frame with a forecast was drawn and grabbed), as startup.py does:
   - fresh:          no cache; the forecast comes from the stand-in;
   - cached:         the cache holds the city's forecast, the stand-in answers as usual (the fresh
                     forecast is on its way meanwhile and replaces the cached one when it comes);
@@ -19,7 +19,7 @@ before the process is started to the first forecast on screen, i.e. the screensh
                     (a fault of the stand-in), so the fresh one surely comes later;
   - fresh, slowed:  no cache, the stand-in slowed alike: what a slow service costs without one.
 Also the log line that puts it in the window ("-> Cached forecast: ..." or the fresh line) and the
-exit of --screenshot. Goal: cached / fresh <= 0.6 on screen, judged like for like (the same
+exit of --screenshot-first. Goal: cached / fresh <= 0.6 on screen, judged like for like (the same
 stand-in speed on both sides: cached / fresh, and cached slowed / fresh slowed).
 
 Memory (--memory-runs rounds of fresh and cached, alternating): the app left running until the

@@ -5,14 +5,14 @@ its mask), alternating, one stand-in, one run.
 
     bench/app/startup.py [--runs 10] [--source both|model|picture]
 
-Each start runs build/bin/meteogram --source S --screenshot FILE with fresh XDG_CONFIG_HOME and
+Each start runs build/bin/meteogram --source S --screenshot-first FILE with fresh XDG_CONFIG_HOME and
 XDG_CACHE_HOME (so no cached forecast), and measures from just before the process is started to
   - the log line that puts the forecast in the window: "-> Forecast: ..." (model: the answer is
     read) or "-> Mask: ..." (picture: the picture is decoded and its mask chosen); its time stamp;
   - on screen: the screenshot file created, i.e. the first frame with the forecast was drawn and
-    grabbed (--screenshot takes the frame swapped after the forecast is in the scene, and creates
+    grabbed (--screenshot-first takes the frame swapped after the forecast is in the scene, and creates
     its file before encoding the PNG; seen through inotify);
-  - the exit of --screenshot (the grab written as PNG);
+  - the exit of --screenshot-first (the grab written as PNG);
 and the CPU time the process used (user + system) and its peak memory (max RSS), from wait4. Rounds alternate the sources, the order
 flipping every round, so both meet the same machine load.
 Goals: each source <= 1.0 s to the log line and <= 150 MB; model / picture <= 1.0 on screen.

@@ -5,7 +5,7 @@
 
 One stand-in serves both sides. Runs alternate (app, Chromium, app, ...) so that both meet the
 same machine load. For each run:
-  app:      build/bin/meteogram --source picture --screenshot under a private Xvfb, fresh
+  app:      build/bin/meteogram --source picture --screenshot-first under a private Xvfb, fresh
             XDG_CONFIG_HOME and XDG_CACHE_HOME (no cached forecast); the moment is the
             "-> Mask: ..." log line (picture arrived, mask chosen) and, later, the screenshot exit
             (drawn, grabbed, written);

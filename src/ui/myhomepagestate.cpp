@@ -19,6 +19,21 @@ qint64 nowMillis()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+QString stateName(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationSuspended:
+        return QStringLiteral("suspended");
+    case Qt::ApplicationHidden:
+        return QStringLiteral("hidden");
+    case Qt::ApplicationInactive:
+        return QStringLiteral("inactive");
+    case Qt::ApplicationActive:
+        break;
+    }
+    return QStringLiteral("active");
+}
+
 QString sizeText(const QSizeF &size)
 {
     return QStringLiteral("Size(%1, %2)").arg(size.width(), 0, 'f', 1).arg(size.height(), 0, 'f', 1);
@@ -74,17 +89,37 @@ void MyHomePageState::initState()
 void MyHomePageState::lifecycleChange(Qt::ApplicationState state, qint64 now)
 {
     m_sinceLoadMillis = now - m_forecast.lastLoadMillis();
-    // While no load has finished yet the first one is on its way (or starts once the start-up reads
-    // are in): the window becoming active at start-up is part of the start, not a return.
-    if (state == Qt::ApplicationActive && m_forecast.hasFinishedLoad() && m_sinceLoadMillis > 60000)
+    QString why;
+    bool reloads = false;
+    if (state != Qt::ApplicationActive) {
+        why = stateName(state);
+    } else if (!m_forecast.hasFinishedLoad()) {
+        // While no load has finished yet the first one is on its way (or starts once the start-up
+        // reads are in): the window becoming active at start-up is part of the start, not a return.
+        why = QStringLiteral("active before the first load has ended");
+    } else {
+        reloads = m_sinceLoadMillis > kReloadAfterMs;
+        why = QStringLiteral("active %1 ms after the last load").arg(m_sinceLoadMillis);
+        if (m_forecast.lastLoadMillis() == 0)
+            why += QStringLiteral(" (none recorded)"); // the loads so far failed before recording one
+    }
+    // The decision is logged, so that a test (or a user's log) sees that nothing was done and why.
+    debugPrintEx(QStringLiteral("-> Lifecycle: %1: %2")
+                     .arg(why, reloads ? QStringLiteral("reload") : QStringLiteral("no reload")));
+    if (reloads)
         reload();
 }
 
 void MyHomePageState::requestRebuild(const std::function<void()> &change)
 {
-    m_layoutOnly = false;
+    m_loadWanted = true;
     if (change)
         change();
+    scheduleBuild();
+}
+
+void MyHomePageState::scheduleBuild()
+{
     if (m_building || m_buildScheduled)
         return;
     m_buildScheduled = true;
@@ -122,26 +157,25 @@ void MyHomePageState::settled()
         reload();
         return;
     }
-    // The drawing follows the size by itself: lay the screen out again, without a load.
-    requestRebuild({});
-    m_layoutOnly = true;
+    // The drawing follows the size by itself: lay the screen out again, without a load of its own
+    // (a load that is already wanted stays wanted).
+    scheduleBuild();
 }
 
 void MyHomePageState::build()
 {
     m_buildScheduled = false;
-    const bool layoutOnly = std::exchange(m_layoutOnly, false);
     if (!m_haveWindowSize)
         return; // the first size builds
     m_building = true;
     m_isLandscape = m_windowSize.width() > m_windowSize.height();
-    requestRebuild([this] {
-        m_state.setSceenSize(m_windowSize);
-        debugPrintEx(QStringLiteral("-> Screen size: ") + sizeText(m_windowSize));
-    });
+    m_state.setSceenSize(m_windowSize);
+    debugPrintEx(QStringLiteral("-> Screen size: ") + sizeText(m_windowSize));
     ++m_buildCount;
-    if (showForecast() && !layoutOnly)
+    if (m_loadWanted && readyToLoad()) {
+        m_loadWanted = false;
         m_forecast.load();
+    }
     m_building = false;
     emit built();
 }
@@ -151,9 +185,9 @@ qreal MyHomePageState::screenHeight() const
     return m_state.sceenSize() ? m_state.sceenSize()->height() : 0.0;
 }
 
-bool MyHomePageState::showForecast() const
+bool MyHomePageState::readyToLoad() const
 {
-    return m_state.packageInfoLoaded() && m_state.prefsLoaded();
+    return m_haveWindowSize && m_state.packageInfoLoaded() && m_state.prefsLoaded();
 }
 
 bool MyHomePageState::showFavoriteArrows() const

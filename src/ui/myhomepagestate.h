@@ -20,10 +20,12 @@ class QJSEngine;
 
 // The one state of the home screen, created once for the process: the screen's size and
 // orientation, its floating buttons, the rebuild requests and the lifecycle rule. A build records
-// the screen size and, once both start-up reads are in, asks the forecast controller for a new
-// load of the forecast (the controller shows the newest only). A resize rebuilds once the size has
-// settled; with the model source, whose drawing follows the size by itself, that rebuild lays the
-// screen out again without a new load.
+// the screen size and, when a load is wanted and the screen is ready to load (readyToLoad), asks
+// the forecast controller for a new load of the forecast (the controller shows the newest only).
+// Every rebuild request wants a load, and a wanted load stays wanted until a build has started it.
+// A resize rebuilds once the size has settled; with the model source, whose drawing follows the
+// size by itself, that rebuild lays the screen out again and wants no load of its own (a load
+// requested meanwhile still runs).
 //
 // QML's MyHomePage binds to its properties and calls its invokables; every rule (margins,
 // conditions, what a build does) lives here.
@@ -37,7 +39,7 @@ class MyHomePageState : public QObject
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool isLandscape READ isLandscape NOTIFY built)
     Q_PROPERTY(qreal screenHeight READ screenHeight NOTIFY built)
-    Q_PROPERTY(bool showForecast READ showForecast NOTIFY built)
+    Q_PROPERTY(bool showForecast READ readyToLoad NOTIFY built)
     Q_PROPERTY(bool showFavoriteArrows READ showFavoriteArrows NOTIFY built)
     Q_PROPERTY(bool showAdsButton READ showAdsButton NOTIFY built)
     Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY built)
@@ -59,7 +61,9 @@ public:
     void setWindow(QQuickWindow *window);
     bool isLandscape() const { return m_isLandscape; }
     qreal screenHeight() const;
-    bool showForecast() const;
+    // Whether the screen shows a forecast and so may start its load: the window's size is known and
+    // both start-up reads (the package information, the preferences) are in. Decided here only.
+    bool readyToLoad() const;
     bool showFavoriteArrows() const;
     bool showAdsButton() const;
     bool isFavorite() const;
@@ -73,7 +77,8 @@ public:
     void initState();
 
     // Runs the change at once and builds the home screen once before the next frame; a request
-    // made during a build runs its change and causes no further build.
+    // made during a build runs its change and causes no further build. Either way it wants a
+    // forecast load, which the next build that finds the screen ready to load starts.
     void requestRebuild(const std::function<void()> &change);
     // A rebuild request with an empty change: the next build starts a new forecast load.
     Q_INVOKABLE void reload();
@@ -86,9 +91,11 @@ public:
     static constexpr int kResizeSettleMs = 150;
 
     // Lifecycle rule: sinceLoadMillis := now - the last load's time at every change; back to the
-    // active state more than 60000 ms after the last load reloads, once a load has finished
-    // (before that the first load is still on its way).
+    // active state more than kReloadAfterMs (60000 ms) after the last load reloads, once a load has finished
+    // (before that the first load is still on its way). Every change logs its decision in one
+    // "-> Lifecycle: " line ending in ": reload" or ": no reload".
     void lifecycleChange(Qt::ApplicationState state, qint64 nowMillis);
+    static constexpr qint64 kReloadAfterMs = 60000;
 
     // The floating buttons' actions.
     Q_INVOKABLE void removeAds();
@@ -111,6 +118,8 @@ signals:
 private:
     void build();
     void settled();
+    // Builds once before the next frame, without wanting a load.
+    void scheduleBuild();
 
     AppState &m_state;
     ForecastController &m_forecast;
@@ -123,8 +132,8 @@ private:
     bool m_isLandscape = false;
     bool m_building = false;
     bool m_buildScheduled = false;
-    // The scheduled build only lays the screen out again (a resize with the model source).
-    bool m_layoutOnly = false;
+    // A rebuild request wants a forecast load that no build has started yet.
+    bool m_loadWanted = false;
     int m_buildCount = 0;
     qint64 m_sinceLoadMillis = 0;
 };

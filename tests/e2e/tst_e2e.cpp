@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -28,11 +29,23 @@ constexpr QRgb kAirTemperature = 0xFFD32F2F; // the chart's air temperature line
 const QString kRunsPath = QStringLiteral("/meteorograms/available");
 const QString kSeriesPath = QStringLiteral("/meteorograms/um4_60");
 const QRect kBand(260, 52, 131, 17); // x 260..390, y 52..68 of the picture: always orange
-// Qt Quick logs each time its window loses the focus; the app turns inactive at that moment
-// (Qt on X waits a moment after a focus-out before it believes it), so a test that switches
-// windows waits for this line before switching back.
-const QString kFocusLogging = QStringLiteral("qt.quick.focus.debug=true");
-const QString kDeactivated = QStringLiteral("qt.quick.focus: deactivated");
+// The app logs each change of its application state with the lifecycle rule's decision:
+// "-> Lifecycle: inactive: no reload", "-> Lifecycle: active 12034 ms after the last load: no
+// reload". (Qt on X waits a moment after a focus-out before it believes it, so a test that
+// switches windows waits for the app's own line before switching back.)
+const QString kLifecycle = QStringLiteral("-> Lifecycle: ");
+const QString kBecameActive = QStringLiteral("-> Lifecycle: active");
+const QString kBecameInactive = QStringLiteral("-> Lifecycle: inactive");
+
+// The app's last lifecycle line, or an empty string.
+QString lastLifecycleLine(LineProcess &app)
+{
+    const QStringList log = app.messages();
+    for (auto it = log.crbegin(); it != log.crend(); ++it)
+        if (it->startsWith(kLifecycle))
+            return *it;
+    return {};
+}
 
 // The part of the picture's address after "-> getImage(forecast):  ".
 QString lastPictureAddress(LineProcess &app)
@@ -117,9 +130,10 @@ private:
     // given preferences; returns once the masked picture is on screen.
     bool startShowing(Session &s, const QMap<QString, QString> &prefs = {}, const QMap<QString, QString> &env = {});
     // With the window manager running and the app's window active: another client's window takes
-    // the focus, then the app's window gets it back once the app has seen itself lose it (the
-    // app must have been started with kFocusLogging).
-    bool focusAwayAndBack(Session &s);
+    // the focus, then the app's window gets it back once the app has seen itself lose it. Gives
+    // the lifecycle line of the app's return to the active state (its decision), or an empty
+    // string when a step did not happen in time.
+    QString focusAwayAndBack(Session &s);
     // Waits until a grab of the window shows the current picture (with or without its strip).
     QImage waitForPicture(Session &s, QPoint *pictureAt = nullptr, QImage *picture = nullptr);
     // Opens the menu and taps the entry at `position` (0 = the first row) of `entries` rows.
@@ -158,6 +172,8 @@ private slots:
     void modelResizeRequestsNothing();
     void modelFailureShowsTheMarkAndRecovers();
     void cachedForecastWithoutTheService();
+    void screenshotAfterTheLoad_data();
+    void screenshotAfterTheLoad();
     void noServiceNoCacheShowsTheMarkAndRetries();
 };
 
@@ -821,15 +837,14 @@ void TestEndToEnd::focusWithinAMinuteKeepsForecast()
     QVERIFY(m_x.start());
     QVERIFY2(m_x.startWindowManager(), "openbox did not start");
     Session s(m_x);
-    QVERIFY(startShowing(s, {}, {{QStringLiteral("QT_LOGGING_RULES"), kFocusLogging}}));
+    QVERIFY(startShowing(s));
     const int pages = s.requestCount(kPagePath);
 
-    QVERIFY(focusAwayAndBack(s));
-
-    // Let the app take in both changes (a round trip through its event loop: a grab shows the
-    // window as before), then check that nothing was requested.
+    // The return's decision: the last load is less than a minute old. A reload would be requested
+    // right after this line; there is none, and the window shows the same picture.
+    const QString decision = focusAwayAndBack(s);
+    QVERIFY2(decision.contains(QLatin1String(" ms after the last load: no reload")), qPrintable(decision));
     QVERIFY(!waitForPicture(s).isNull());
-    QTest::qWait(1500);
     QCOMPARE(s.requestCount(kPagePath), pages);
     QCOMPARE(s.app().countMessages(QStringLiteral("-> getPage(mainpage):  ")), 1);
     QVERIFY(s.app().running());
@@ -862,15 +877,18 @@ void TestEndToEnd::focusAfterAMinuteReloads()
                          {{QStringLiteral("LD_PRELOAD"), preload},
                           {QStringLiteral("FAKETIME_TIMESTAMP_FILE"), offsetFile},
                           {QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1")},
-                          {QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1")},
-                          {QStringLiteral("QT_LOGGING_RULES"), kFocusLogging}}));
+                          {QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1")}}));
     const int pages = s.requestCount(kPagePath);
     const int pictures = s.requestCount(kPicturePath);
     QCOMPARE(pages, 1);
     const QString firstPicture = lastPictureAddress(s.app());
 
     QVERIFY(setOffset("+120s"));
-    QVERIFY(focusAwayAndBack(s));
+    const QString decision = focusAwayAndBack(s);
+    static const QRegularExpression reloads(
+        QStringLiteral(R"(^-> Lifecycle: active (\d+) ms after the last load: reload$)"));
+    const QRegularExpressionMatch match = reloads.match(decision);
+    QVERIFY2(match.hasMatch() && match.captured(1).toLongLong() >= 120000, qPrintable(decision));
 
     QVERIFY(!s.app().waitForMessage(QStringLiteral("-> getPage(mainpage):  "), 2).isEmpty());
     QVERIFY(waitUntil(
@@ -884,24 +902,30 @@ void TestEndToEnd::focusAfterAMinuteReloads()
     const qint64 first = stamp(firstPicture), second = stamp(lastPictureAddress(s.app()));
     QVERIFY2(first > 0 && second - first >= 120,
              qPrintable(firstPicture + QLatin1Char(' ') + lastPictureAddress(s.app())));
-    // Nothing more follows: one reload for one return to the foreground.
-    QTest::qWait(1500);
+    // One reload for one return to the foreground: no other change of state decided to reload.
+    const QStringList decisions = s.app().messages().filter(QRegularExpression(QStringLiteral("^-> Lifecycle: ")));
+    QCOMPARE(decisions.filter(QRegularExpression(QStringLiteral(": reload$"))).size(), 1);
     QCOMPARE(s.requestCount(kPagePath), pages + 1);
     QCOMPARE(s.app().countMessages(QStringLiteral("-> getPage(mainpage):  ")), 2);
     QVERIFY(s.app().running());
 }
 
-bool TestEndToEnd::focusAwayAndBack(Session &s)
+QString TestEndToEnd::focusAwayAndBack(Session &s)
 {
     const QList<qulonglong> appWindows = m_x.windowsOf(s.app().pid());
-    if (appWindows.isEmpty() || !waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000))
-        return false;
-    const int deactivations = s.app().countMessages(kDeactivated);
+    // The window is active, and the app has taken that in (its last change was to active).
+    const bool active = waitUntil(
+        [&] { return appWindows.contains(m_x.activeWindow()) && lastLifecycleLine(s.app()).startsWith(kBecameActive); },
+        10000);
+    if (appWindows.isEmpty() || !active)
+        return {};
+    const int deactivations = s.app().countMessages(kBecameInactive);
+    const int activations = s.app().countMessages(kBecameActive);
     LineProcess other;
     if (!other.start(QStringLiteral("xmessage"),
                      {QStringLiteral("-geometry"), QStringLiteral("+1000+800"), QStringLiteral("another window")},
                      m_x.environment()))
-        return false;
+        return {};
     QList<qulonglong> otherWindows;
     const bool shown = waitUntil(
         [&] {
@@ -915,15 +939,17 @@ bool TestEndToEnd::focusAwayAndBack(Session &s)
         },
         10000);
     if (!shown)
-        return false;
+        return {};
     m_x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(otherWindows.first())});
     if (!waitUntil([&] { return otherWindows.contains(m_x.activeWindow()); }, 10000)
-        || !waitUntil([&] { return s.app().countMessages(kDeactivated) > deactivations; }, 10000))
-        return false;
+        || !waitUntil([&] { return s.app().countMessages(kBecameInactive) > deactivations; }, 10000))
+        return {};
     // Time spent away, as a user's would be; the return must come as a separate activation.
     QTest::qWait(1000);
     m_x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(appWindows.first())});
-    return waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000);
+    if (!waitUntil([&] { return appWindows.contains(m_x.activeWindow()); }, 10000))
+        return {};
+    return s.app().waitForMessage(kBecameActive, activations + 1, 10000);
 }
 
 QTEST_MAIN(TestEndToEnd)
@@ -1097,6 +1123,81 @@ void TestEndToEnd::cachedForecastWithoutTheService()
         "the fresh chart did not replace the cached one");
     QVERIFY(s.requestCount(kSeriesPath) >= 1);
     QVERIFY(s.app().running());
+}
+
+namespace {
+
+// The age line's pill (white over the title's background, under the title) centred above the
+// forecast: only a cached forecast has it.
+bool ageLineShown(const QImage &grab)
+{
+    const QRect area = chartArea(grab);
+    const QRect band(area.center().x() - 150, 0, 300, area.top());
+    return countColour(grab, band, 0xFFFFFEFE, 3) > 300;
+}
+
+} // namespace
+
+void TestEndToEnd::screenshotAfterTheLoad_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("cached"); // the city's forecast is in the cache
+    QTest::addColumn<bool>("serviceUp");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("ageLine"); // the saved window shows the cached forecast
+    const QString fresh = QStringLiteral("--screenshot"), first = QStringLiteral("--screenshot-first");
+    QTest::newRow("the fresh forecast, not the cached one") << fresh << true << true << 0 << false;
+    QTest::newRow("service down: the cached one with its badge") << fresh << true << false << 3 << true;
+    QTest::newRow("service down, no cache: nothing saved") << fresh << false << false << 1 << false;
+    QTest::newRow("the first on screen: the cached one") << first << true << true << 0 << true;
+}
+
+// --screenshot saves the forecast the start's load ends with; --screenshot-first the first one
+// on screen. The fresh answer is held back 1.5 s, so the cached forecast is surely drawn first.
+void TestEndToEnd::screenshotAfterTheLoad()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, cached);
+    QFETCH(bool, serviceUp);
+    QFETCH(int, exitCode);
+    QFETCH(bool, ageLine);
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    s.setSource(QStringLiteral("model"));
+    QVERIFY(s.startStandin());
+    if (cached) {
+        QVERIFY(s.startApp());
+        QVERIFY(s.waitForWindow());
+        QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
+        QVERIFY(waitUntil([&] { return !s.cachedForecasts().isEmpty(); }, 10000));
+        s.stopApp();
+    }
+    if (serviceUp)
+        QVERIFY(!s.fetch(s.baseUrl() + QStringLiteral("/_control?path=") + kSeriesPath + QStringLiteral("&delay=1500"))
+                     .isEmpty());
+    else
+        s.standin().stop();
+
+    const QString file = s.configDir() + QStringLiteral("/shot.png");
+    // Without a forecast to save the export ends at its time-out: a short one.
+    const QString timeout = cached || serviceUp ? QStringLiteral("40") : QStringLiteral("5");
+    QVERIFY(s.startApp({option, file, QStringLiteral("--timeout"), timeout}));
+    QVERIFY(s.app().waitForExit(60000));
+    QCOMPARE(s.app().exitCode(), exitCode);
+    QCOMPARE(s.app().countMessages(QStringLiteral("-> Cached forecast: ")), cached ? 1 : 0);
+    if (option == QLatin1String("--screenshot"))
+        QCOMPARE(s.app().countMessages(QStringLiteral("-> Forecast: ")), serviceUp ? 1 : 0);
+    if (exitCode == 1) {
+        QVERIFY(!QFile::exists(file));
+        return;
+    }
+    const QImage shot = QImage(file).convertToFormat(QImage::Format_RGB32);
+    if (qEnvironmentVariableIsSet("E2E_DUMP"))
+        shot.save(QStringLiteral("/tmp/e2e-after-load-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QCOMPARE(shot.size(), QSize(960, 720));
+    QVERIFY(chartFills(shot, chartArea(shot)));
+    QCOMPARE(ageLineShown(shot), ageLine);
+    QCOMPARE(failureBadgeShown(shot), !serviceUp);
 }
 
 // Without the service and without a cache: the error mark with the reason's line and a retry

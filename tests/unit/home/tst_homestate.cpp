@@ -7,6 +7,33 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// Points both sources at a port where nothing listens, for the life of the object: loads start
+// and fail at once, and never reach another address.
+class RefusedService
+{
+public:
+    RefusedService()
+        : m_saved(appSettings())
+    {
+        Settings refused = m_saved;
+        refused.serviceBaseUrl = QStringLiteral("http://127.0.0.1:1");
+        refused.apiUrl = QStringLiteral("http://127.0.0.1:1");
+        setAppSettings(refused);
+    }
+    ~RefusedService() { setAppSettings(m_saved); }
+    RefusedService(const RefusedService &) = delete;
+    RefusedService &operator=(const RefusedService &) = delete;
+
+private:
+    Settings m_saved;
+};
+
+} // namespace
 
 class TestHomeState : public QObject
 {
@@ -106,24 +133,74 @@ private slots:
         QSignalSpy built(&home, &MyHomePageState::built);
         QTRY_COMPARE(built.count(), 1);
         if (loadFinished) {
-            const Settings saved = appSettings();
-            Settings refused = saved;
-            refused.serviceBaseUrl = QStringLiteral("http://127.0.0.1:1");
-            setAppSettings(refused);
+            RefusedService refused;
             state.setPrefsLoaded(true);
             state.setPackageInfoLoaded(true);
             home.reload();
             QTRY_VERIFY(forecast.hasFinishedLoad());
-            setAppSettings(saved);
         }
         const int builds = built.count();
+        LogCapture log;
         for (int s : states)
             home.lifecycleChange(Qt::ApplicationState(s), now);
         QCOMPARE(home.sinceLoadMillis(), now);
-        if (reloads)
-            QTRY_COMPARE(built.count(), builds + 1);
-        QTest::qWait(20); // a reload's build is queued at once: a few turns of the loop show no other comes
+        // One decision per change, each logged; only the last one (if any) is a reload.
+        const QStringList decisions = log.messages().filter(QRegularExpression(QStringLiteral("^-> Lifecycle: ")));
+        QCOMPARE(decisions.size(), states.size());
+        for (qsizetype i = 0; i < decisions.size(); ++i) {
+            const bool reloadHere = reloads && i == decisions.size() - 1;
+            QVERIFY2(decisions.at(i).endsWith(reloadHere ? QStringLiteral(": reload") : QStringLiteral(": no reload")),
+                     qPrintable(decisions.at(i)));
+        }
+        // A reload's build is already queued: the posted events run it, and nothing else comes.
+        QCoreApplication::processEvents();
         QCOMPARE(built.count(), reloads ? builds + 1 : builds);
+    }
+
+    // A resize settles while a reload waits for its build (a favourite step, F5, the preferences):
+    // the reload still loads. A settled resize alone loads with the picture source only.
+    void resizeSettlesWithReloadPending_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<bool>("reloadPending");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("model source lays out without a load") << false << false << false;
+        QTest::newRow("picture source reloads") << true << false << true;
+        QTest::newRow("reload pending when the resize settles") << false << true << true;
+        QTest::newRow("reload pending, picture source") << true << true << true;
+    }
+    void resizeSettlesWithReloadPending()
+    {
+        QFETCH(bool, picture);
+        QFETCH(bool, reloadPending);
+        QFETCH(bool, loads);
+        RefusedService refused;
+        AppState state;
+        state.setPrefsLoaded(true);
+        state.setPackageInfoLoaded(true);
+        ForecastController forecast(state, picture ? Settings::Source::Picture : Settings::Source::Model);
+        MyHomePageState home(state, forecast);
+        home.setScreenSize(400, 300);
+        QSignalSpy built(&home, &MyHomePageState::built);
+        QTRY_COMPARE(built.count(), 1);
+        const ForecastLoad *first = forecast.currentLoad();
+        QVERIFY(first);
+
+        // The reload is requested by a timer due before the settle timer: when the event loop next
+        // runs timers both are due, so the settle comes while the reload's build is still queued.
+        QTimer reload;
+        reload.setSingleShot(true);
+        reload.setTimerType(Qt::PreciseTimer);
+        connect(&reload, &QTimer::timeout, &home, [&] {
+            if (reloadPending)
+                home.reload();
+        });
+        reload.start(MyHomePageState::kResizeSettleMs / 2);
+        home.setScreenSize(500, 300);
+        QThread::msleep(2 * MyHomePageState::kResizeSettleMs);
+        QTRY_COMPARE(built.count(), 2);
+        QCOMPARE(forecast.currentLoad() != first, loads);
+        QCOMPARE(state.sceenSize()->width(), 500.0);
     }
 
     void floatingLayout_data()
@@ -174,7 +251,7 @@ private slots:
         home.setScreenSize(400, 300);
         QSignalSpy built(&home, &MyHomePageState::built);
         QTRY_COMPARE(built.count(), 1);
-        QVERIFY(!home.showForecast());
+        QVERIFY(!home.readyToLoad());
         QVERIFY(!forecast.currentLoad());
     }
 };

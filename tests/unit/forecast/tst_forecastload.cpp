@@ -12,6 +12,7 @@
 #include "forecast/imageex.h"
 #include "logcapture.h"
 #include "meteogrampainter.h"
+#include "modelanswer.h"
 #include "standinserver.h"
 
 #include <QDateTime>
@@ -25,6 +26,10 @@
 #include <QTest>
 
 #include <memory>
+
+// Which request of a load is faulted.
+enum class Request { Page, Picture, RunList, Series };
+Q_DECLARE_METATYPE(Request)
 
 namespace {
 
@@ -44,6 +49,26 @@ QImage servedPicture(int width, const QString &row, const QString &col, const QS
 QByteArray withPrefix(const QByteArray &rest)
 {
     return QByteArrayLiteral("<script language='javascript'>\n") + rest;
+}
+
+// Bytes grown to `size` with trailing blanks (which neither the page, the PNG nor JSON read).
+QByteArray paddedTo(QByteArray bytes, qint64 size)
+{
+    bytes.append(size - bytes.size(), ' ');
+    return bytes;
+}
+
+// What may pass the cap of an endless answer before the load stops it: the client's read buffer
+// and what the loopback socket buffers hold, well under the gigabytes a read without a bound takes.
+constexpr qint64 kEndlessSlack = 16 * 1024 * 1024;
+
+QStringList failureLines(const QStringList &messages)
+{
+    QStringList lines;
+    for (const QString &message : messages)
+        if (message.startsWith(QLatin1String("<!> ")))
+            lines << message;
+    return lines;
 }
 
 } // namespace
@@ -71,11 +96,13 @@ private:
     }
 
     ForecastLoad *start() { return getPage(*m_state, *m_picture, m_owner.get()); }
+    ForecastLoad *startModel() { return getModelForecast(*m_state, ModelPoint{54.7065, 20.5110}, m_owner.get()); }
 
-    // Starts a load and waits for its end; checks that it ends exactly once.
-    ForecastLoad *run()
+    // Starts a load (the picture source's unless told) and waits for its end; checks that it ends
+    // exactly once.
+    ForecastLoad *run(bool model = false)
     {
-        ForecastLoad *load = start();
+        ForecastLoad *load = model ? startModel() : start();
         QSignalSpy finished(load, &ForecastLoad::finished);
         if (!QTest::qWaitFor([&finished] { return finished.count() > 0; }, 20000))
             qWarning("the load did not end");
@@ -410,6 +437,108 @@ private slots:
         QCOMPARE(m_state->imageWidth(), 0);
         QCOMPARE(m_state->imageHeight(), 0);
         QVERIFY(load->loadedAtMillis() > 0);
+    }
+
+    // Each request refuses a body over its cap while it arrives, with one "<!> " line: one byte
+    // over, and an answer that never ends, which the load stops soon after the cap.
+    void answerOverItsCap_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<qint64>("cap");
+        const struct
+        {
+            const char *name;
+            Request request;
+            qint64 cap;
+        } requests[] = {
+            {"map page", Request::Page, kMaxPageBytes},
+            {"picture", Request::Picture, ImageEx::kMaxPictureBytes},
+            {"run list", Request::RunList, kMaxModelAnswerBytes},
+            {"series", Request::Series, kMaxModelAnswerBytes},
+        };
+        for (const auto &r : requests) {
+            QTest::addRow("%s, one byte over", r.name) << r.request << false << r.cap;
+            QTest::addRow("%s, endless", r.name) << r.request << true << r.cap;
+        }
+    }
+    void answerOverItsCap()
+    {
+        QFETCH(Request, request);
+        QFETCH(bool, endless);
+        QFETCH(qint64, cap);
+        const bool model = request == Request::RunList || request == Request::Series;
+        const QString path = request == Request::Page ? StandinServer::pagePath()
+            : request == Request::Picture             ? StandinServer::picturePath()
+            : request == Request::RunList             ? ModelAnswer::availablePath()
+                                                      : ModelAnswer::seriesPath();
+        StandinServer::Fault fault;
+        fault.endless = endless;
+        if (!endless)
+            fault.body = QByteArray(cap + 1, 'x');
+        m_server.setFault(path, fault);
+
+        LogCapture log;
+        ForecastLoad *load = run(model);
+        QCOMPARE(load->status(), ForecastLoad::Failed);
+        QCOMPARE(load->failure().kind, FailureKind::BadAnswer);
+        const QString line = request == Request::Page
+            ? QStringLiteral("<!> The map page is larger than 1 MB: ") + pageAddress()
+            : request == Request::Picture
+            ? QStringLiteral("<!> The picture is larger than 16 MB: ")
+                + pictureAddress(kRunStamp, m_state->cacheBuster())
+            : QStringLiteral("<!> The model service's answer is larger than 8 MB: ") + base() + path;
+        QCOMPARE(failureLines(log.messages()), QStringList{line});
+        if (endless) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.endlessBytesSent(path) >= 0, 10000); // the client hung up
+            QVERIFY2(m_server.endlessBytesSent(path) <= cap + kEndlessSlack,
+                     qPrintable(QString::number(m_server.endlessBytesSent(path))));
+        }
+
+        // The next load, with the service back to normal, goes through.
+        m_server.clearFaults();
+        QCOMPARE(run(model)->status(), ForecastLoad::Done);
+    }
+
+    // A body of exactly the cap is taken.
+    void answerOfExactlyItsCap_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::newRow("map page, 1 MB") << Request::Page;
+        QTest::newRow("picture, 16 MB") << Request::Picture;
+        QTest::newRow("run list, 8 MB") << Request::RunList;
+    }
+    void answerOfExactlyItsCap()
+    {
+        QFETCH(Request, request);
+        StandinServer::Fault fault;
+        QString path;
+        switch (request) {
+        case Request::Page:
+            path = StandinServer::pagePath();
+            fault.body = paddedTo(StandinServer::mapPage(kRun), kMaxPageBytes);
+            break;
+        case Request::Picture:
+            path = StandinServer::picturePath();
+            fault.body =
+                paddedTo(MeteogramPainter::drawPng(540, QStringLiteral("339"), QStringLiteral("241"), kRunStamp),
+                         ImageEx::kMaxPictureBytes);
+            break;
+        default:
+            path = ModelAnswer::availablePath();
+            fault.body = paddedTo(ModelAnswer::availableAnswer(m_server.newestRun()), kMaxModelAnswerBytes);
+            break;
+        }
+        m_server.setFault(path, fault);
+        LogCapture log;
+        ForecastLoad *load = run(request == Request::RunList);
+        QCOMPARE(load->status(), ForecastLoad::Done);
+        QVERIFY(load->isFresh());
+        QCOMPARE(failureLines(log.messages()), QStringList());
+        if (request == Request::Picture)
+            QCOMPARE(shownPicture(*load), servedPicture(540, QStringLiteral("339"), QStringLiteral("241"), kRunStamp));
+        else
+            QVERIFY(!m_state->forecastDate().isEmpty());
     }
 
     void unusableAddresses_data()

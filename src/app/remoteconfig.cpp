@@ -6,8 +6,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTimer>
 
 #include <optional>
@@ -30,19 +28,25 @@ QString updateNoticeText()
 
 void loadJSONData(const QString &address, std::function<void(const QString &text)> done)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    if (!isWebAddress(url)) {
+    if (address.isEmpty()) { // no document is configured: nothing to fetch, nothing to report
         QTimer::singleShot(0, [done = std::move(done)] { done(QStringLiteral("{}")); });
         return;
     }
-    QNetworkReply *reply = networkAccess().get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200)
-            done(QStringLiteral("{}"));
-        else
-            done(QString::fromUtf8(reply->readAll()));
+    httpGet(address, kMaxConfigBytes, nullptr, [address, done = std::move(done)](const HttpResult &result) {
+        if (result.answered() && result.status == 200) {
+            done(QString::fromUtf8(result.body));
+            return;
+        }
+        if (result.outcome == HttpResult::Outcome::TooLarge) {
+            debugPrintEx(
+                QStringLiteral("<!> The configuration document is larger than %1: ").arg(byteSizeText(kMaxConfigBytes))
+                + address);
+        } else {
+            const QString why = result.answered() ? QStringLiteral("status %1 from %2").arg(result.status).arg(address)
+                                                  : result.errorText;
+            debugPrintEx(QStringLiteral("<!> Cannot load the configuration document: ") + why);
+        }
+        done(QStringLiteral("{}"));
     });
 }
 

@@ -10,8 +10,14 @@
 
 class AppState;
 
+// The document is a few hundred bytes; a larger body is refused while it arrives.
+inline constexpr qint64 kMaxConfigBytes = 1024 * 1024;
+
 // Fetches the document; `done` gets the body of a status-200 answer, or "{}" for any other
-// status, a network error, an empty or unparsable address, or one that is not http(s).
+// status, a transfer failure, a body over kMaxConfigBytes, an unparsable address or one that is
+// not http(s), each logged in one line: "<!> The configuration document is larger than 1 MB:
+// <address>" or "<!> Cannot load the configuration document: <why>". An empty address (no
+// document configured) gives "{}" without a line. `done` never runs inside this call.
 void loadJSONData(const QString &address, std::function<void(const QString &text)> done);
 
 // The chain that follows the fetch. The hooks connect it to the platform and the home screen.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <utility>
@@ -42,9 +43,14 @@ public:
 
     bool hasValue() const { return m_value.has_value(); }
     explicit operator bool() const { return hasValue(); }
-    const T &value() const { return *m_value; }
-    const T &operator*() const { return *m_value; }
-    const T *operator->() const { return &*m_value; }
+    // The value; only when there is one (asked of a failure, it stops a debug build).
+    const T &value() const
+    {
+        Q_ASSERT_X(m_value.has_value(), "Expected::value", "the operation failed: there is no value");
+        return *m_value;
+    }
+    const T &operator*() const { return value(); }
+    const T *operator->() const { return &value(); }
     const QString &error() const { return m_failure.text; }
     const Failure &why() const { return m_failure; }
 

@@ -11,9 +11,7 @@
 
 #include <QDateTime>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 
 ForecastLoad::ForecastLoad(QObject *parent)
     : QObject(parent)
@@ -80,15 +78,19 @@ void logRequestError(const QString &error)
     debugPrintEx(QStringLiteral("<!> Error during HTTP request: ") + error);
 }
 
-// The status of a finished reply; nothing when the transfer broke, which is logged and ends the load.
-std::optional<int> statusOrFail(ForecastLoad *load, QNetworkReply *reply)
+// The status of a finished request; nothing when it got no answer, which is logged and ends the
+// load: "<!> Error during HTTP request: " for an address that cannot be requested or a broken
+// transfer, `tooLargeLine` for a body over the request's cap.
+std::optional<int> statusOrFail(ForecastLoad *load, const HttpResult &result, const QString &tooLargeLine)
 {
-    const std::optional<int> status = httpStatusOf(*reply);
-    if (!status) {
-        logRequestError(reply->errorString());
-        load->fail(transferFailure(*reply));
-    }
-    return status;
+    if (result.answered())
+        return result.status;
+    if (result.outcome == HttpResult::Outcome::TooLarge)
+        debugPrintEx(tooLargeLine);
+    else
+        logRequestError(result.errorText);
+    load->fail(requestFailure(result));
+    return std::nullopt;
 }
 
 // The picture to show from the holder, or why there is none.
@@ -132,11 +134,14 @@ void finishPictureStep(ForecastLoad *load, const Expected<bool> &received, AppSt
     finishWithHeldPicture(load, picture);
 }
 
-void continueWithPage(ForecastLoad *load, QNetworkReply *reply, AppState &state, ImageEx &picture)
+void continueWithPage(ForecastLoad *load, const HttpResult &result, const QString &address, AppState &state,
+                      ImageEx &picture)
 {
     if (load->isFinished())
         return;
-    const std::optional<int> status = statusOrFail(load, reply);
+    const std::optional<int> status =
+        statusOrFail(load, result,
+                     QStringLiteral("<!> The map page is larger than %1: ").arg(byteSizeText(kMaxPageBytes)) + address);
     if (!status)
         return;
     if (*status != 200) {
@@ -145,15 +150,16 @@ void continueWithPage(ForecastLoad *load, QNetworkReply *reply, AppState &state,
         if (kept)
             load->finishWithPicture(*kept);
         else
-            load->fail(Failure{reply->errorString(), FailureKind::Status, *status});
+            load->fail(statusFailure(result));
         return;
     }
-    state.setForecastDate(runStampOf(pageText(reply->readAll())));
-    const QString address = makeURL(state);
-    debugPrintEx(QStringLiteral("-> getImage(forecast):  ") + address);
-    load->trackReply(picture.loadNetworkImage(address, load, [load, &state, &picture](const Expected<bool> &received) {
-        finishPictureStep(load, received, state, picture);
-    }));
+    state.setForecastDate(runStampOf(pageText(result.body)));
+    const QString pictureAddress = makeURL(state);
+    debugPrintEx(QStringLiteral("-> getImage(forecast):  ") + pictureAddress);
+    load->trackReply(
+        picture.loadNetworkImage(pictureAddress, load, [load, &state, &picture](const Expected<bool> &received) {
+            finishPictureStep(load, received, state, picture);
+        }));
 }
 
 // ---- The model source ----
@@ -166,48 +172,23 @@ const QString kSeriesPath = QStringLiteral("/meteorograms/um4_60");
 void modelRequest(ForecastLoad *load, const QString &address, const QByteArray &postBody,
                   std::function<void(const QByteArray &body)> next)
 {
-    const Expected<QUrl> url = parseWebAddress(address);
-    if (!url) {
-        logRequestError(url.error());
-        QTimer::singleShot(0, load, [load, why = url.why()] { load->fail(why); });
-        return;
-    }
-    QNetworkRequest request(*url);
-    QNetworkReply *reply = nullptr;
-    if (postBody.isNull()) {
-        reply = networkAccess().get(request);
-    } else {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = networkAccess().post(request, postBody);
-    }
-    load->trackReply(reply);
-    // A body over the limit is refused while it arrives, before it is held in memory.
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-        if (!*tooLarge && (received > kMaxModelAnswerBytes || total > kMaxModelAnswerBytes)) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(reply, &QNetworkReply::finished, load, [load, reply, address, tooLarge, next = std::move(next)] {
+    const HttpRequest request{address, kMaxModelAnswerBytes, postBody, QByteArrayLiteral("application/json")};
+    load->trackReply(sendHttpRequest(request, load, [load, address, next = std::move(next)](const HttpResult &result) {
         if (load->isFinished())
             return;
-        if (*tooLarge) {
-            debugPrintEx(QStringLiteral("<!> The model service's answer is larger than 8 MB: ") + address);
-            load->fail(Failure{QStringLiteral("The answer is larger than 8 MB"), FailureKind::BadAnswer, 0});
-            return;
-        }
-        const std::optional<int> status = statusOrFail(load, reply);
+        const std::optional<int> status = statusOrFail(
+            load, result,
+            QStringLiteral("<!> The model service's answer is larger than %1: ").arg(byteSizeText(kMaxModelAnswerBytes))
+                + address);
         if (!status)
             return;
         if (*status != 200) {
             debugPrintEx(QStringLiteral("<!> The model service answered with status %1: %2").arg(*status).arg(address));
-            load->fail(Failure{reply->errorString(), FailureKind::Status, *status});
+            load->fail(statusFailure(result));
             return;
         }
-        next(reply->readAll());
-    });
+        next(result.body);
+    }));
 }
 
 void cannotRead(ForecastLoad *load, const Failure &why)
@@ -243,18 +224,9 @@ ForecastLoad *getPage(AppState &state, ImageEx &picture, QObject *parent)
     auto *load = new ForecastLoad(parent);
     const QString address = pageUrl(state, appSettings().serviceBaseUrl);
     debugPrintEx(QStringLiteral("-> getPage(mainpage):  ") + address);
-    const Expected<QUrl> url = parseWebAddress(address);
-    if (!url) {
-        logRequestError(url.error());
-        // The pending result ends later, so the caller can connect to finished() first.
-        QTimer::singleShot(0, load, [load, why = url.why()] { load->fail(why); });
-        return load;
-    }
-    QNetworkReply *reply = networkAccess().get(QNetworkRequest(*url));
-    load->trackReply(reply);
-    QObject::connect(reply, &QNetworkReply::finished, load,
-                     [load, reply, &state, &picture] { continueWithPage(load, reply, state, picture); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    load->trackReply(httpGet(address, kMaxPageBytes, load, [load, address, &state, &picture](const HttpResult &result) {
+        continueWithPage(load, result, address, state, picture);
+    }));
     return load;
 }
 

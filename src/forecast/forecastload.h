@@ -86,12 +86,17 @@ private:
 // (before any crop) and its load time, cuts the advertising strip when hideAds is set and ends
 // with the picture to show. Log lines: "-> getPage(mainpage):  <page address>",
 // "-> getImage(forecast):  <picture address>", "-> Image size: WxH", and
-// "<!> Error during HTTP request: <error>" when the page request fails. A page status other than
-// 200 shows the picture kept from before (or fails when there is none); a picture status other
-// than 200 keeps and shows the previous picture.
+// "<!> Error during HTTP request: <error>" when the page request fails, or
+// "<!> The map page is larger than 1 MB: <page address>" when its body passes kMaxPageBytes (the
+// picture has its own cap, ImageEx::kMaxPictureBytes). A page status other than 200 shows the
+// picture kept from before (or fails when there is none); a picture status other than 200 keeps
+// and shows the previous picture.
 //
 // state and picture must outlive the load.
 ForecastLoad *getPage(AppState &state, ImageEx &picture, QObject *parent);
+
+// The map page is a few kilobytes of script and HTML; a larger body is refused while it arrives.
+inline constexpr qint64 kMaxPageBytes = 1024 * 1024;
 
 // Where the model's numbers are asked for: the city's point.
 struct ModelPoint

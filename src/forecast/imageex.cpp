@@ -1,5 +1,6 @@
 #include "forecast/imageex.h"
 
+#include "app/logging.h"
 #include "app/network.h"
 #include "forecast/webrequest.h"
 
@@ -7,23 +8,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-bool hasContentType(const QNetworkReply &reply)
-{
-    // Header names are compared without regard to letter case; the value is not looked at.
-    const auto &headers = reply.rawHeaderPairs();
-    return std::any_of(headers.begin(), headers.end(), [](const QNetworkReply::RawHeaderPair &header) {
-        return header.first.compare("content-type", Qt::CaseInsensitive) == 0;
-    });
-}
-
-} // namespace
 
 QString ImageEx::noContentTypeError()
 {
@@ -44,37 +30,37 @@ ImageEx::~ImageEx()
 QNetworkReply *ImageEx::loadNetworkImage(const QString &address, QObject *context, LoadDone done)
 {
     m_running.removeAll(nullptr);
-    if (!context)
-        context = &networkAccess(); // no guard given: the completion lives as long as the client
-    const Expected<QUrl> url = parseWebAddress(address);
-    if (!url) {
-        // Completions always come later, never from inside this call.
-        QTimer::singleShot(0, context,
-                           [done = std::move(done), why = url.why()] { done(Expected<bool>::failure(why)); });
-        return nullptr;
-    }
-    QNetworkReply *reply = networkAccess().get(QNetworkRequest(*url));
-    m_running.append(reply);
-    QObject::connect(reply, &QNetworkReply::finished, context,
-                     [this, reply, done = std::move(done)] { finishDownload(reply, done); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QNetworkReply *reply =
+        httpGet(address, kMaxPictureBytes, context, [this, address, done = std::move(done)](const HttpResult &result) {
+            // An address that cannot be requested started no download, so the holder may already be
+            // gone (it only cancels its running downloads): its completion leaves the holder alone.
+            if (result.outcome == HttpResult::Outcome::BadAddress)
+                done(Expected<bool>::failure(requestFailure(result)));
+            else
+                finishDownload(result, address, done);
+        });
+    if (reply)
+        m_running.append(reply);
     return reply;
 }
 
-void ImageEx::finishDownload(QNetworkReply *reply, const LoadDone &done)
+void ImageEx::finishDownload(const HttpResult &result, const QString &address, const LoadDone &done)
 {
-    m_running.removeAll(reply);
-    const std::optional<int> status = httpStatusOf(*reply);
-    if (!status) {
-        done(Expected<bool>::failure(transferFailure(*reply)));
+    m_running.removeIf([](const QPointer<QNetworkReply> &reply) { return !reply || reply->isFinished(); });
+    if (!result.answered()) {
+        if (result.outcome == HttpResult::Outcome::TooLarge)
+            debugPrintEx(QStringLiteral("<!> The picture is larger than %1: ").arg(byteSizeText(kMaxPictureBytes))
+                         + address);
+        done(Expected<bool>::failure(requestFailure(result)));
         return;
     }
-    if (*status != 200) {
+    if (result.status != 200) {
         done(false);
         return;
     }
-    m_downloadedBytes = reply->readAll();
-    if (!hasContentType(*reply)) {
+    m_downloadedBytes = result.body;
+    // Header names are compared without regard to letter case; the value is not looked at.
+    if (!result.hasHeader("content-type")) {
         done(Expected<bool>::failure(noContentTypeError()));
         return;
     }

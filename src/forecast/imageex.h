@@ -1,4 +1,4 @@
-// ImageEx: the holder of the meteogram picture, kept by the home screen across forecast loads.
+// ImageEx: the holder of the meteogram picture, kept by the ForecastController across forecast loads.
 #pragma once
 
 #include "forecast/expected.h"
@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QNetworkReply> // complete for the QPointer list below
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -13,13 +14,13 @@
 #include <functional>
 #include <optional>
 
-#include <QNetworkReply>
+struct HttpResult;
 class QObject;
 
 // Downloads the meteogram's bytes, decodes them (the format is recognised from the bytes' own
 // signature), can cut the 120-row advertising strip off the top and hands the result to the
-// display. One instance lives in the home screen's
-// state; a load that gets no new picture shows the one kept from before.
+// display. The ForecastController owns the one instance; a load that gets no new picture shows the
+// one kept from before.
 //
 // Besides the picture as it stands (decodedImage, possibly cropped) the holder keeps the picture
 // exactly as decoded from the last download, so a load can start every crop from the uncropped
@@ -49,14 +50,16 @@ public:
     // decode gave), false for any other status; a failure carries the error's text.
     using LoadDone = std::function<void(const Expected<bool> &result)>;
 
-    // Sends a GET for the address through networkAccess() and later calls `done` on this thread,
-    // unless `context` (when given) was destroyed first. Only http and https addresses are
-    // requested; any other scheme, like an unparsable address, fails. On status 200 the body
-    // replaces downloadedBytes; without a content-type header (name compared without regard to
-    // letter case) the load fails and the bytes stay undecoded, otherwise they are decoded and the
-    // result replaces decodedImage (a failed decode leaves no picture). Other statuses change
-    // nothing. Returns the running reply so a caller can abort it (nullptr when nothing was sent);
-    // an aborted load completes with an error.
+    // Sends a GET for the address through httpGet (app/network.h) and later calls `done` on this
+    // thread, unless `context` (when given) was destroyed first, which aborts the download. Only
+    // http and https addresses are requested; any other scheme, like an unparsable address, fails.
+    // A body over kMaxPictureBytes is refused while it arrives: the load fails, nothing changes and
+    // "<!> The picture is larger than 16 MB: <address>" is logged. On status 200 the body replaces
+    // downloadedBytes; without a content-type header (name compared without regard to letter case)
+    // the load fails and the bytes stay undecoded, otherwise they are decoded and the result
+    // replaces decodedImage (a failed decode leaves no picture). Other statuses change nothing.
+    // Returns the running reply so a caller can abort it (nullptr when nothing was sent); an
+    // aborted load completes with an error.
     QNetworkReply *loadNetworkImage(const QString &address, QObject *context, LoadDone done);
 
     // Stores bytes as a status-200 download would, without decoding them.
@@ -101,13 +104,15 @@ public:
     static QImage cropStrip(const QImage &image) { return cropRegion(image, image.width(), image.height()); }
     // A picture as a PNG file (lossless, zlib level 1); empty bytes when it cannot be written.
     static QByteArray encodePng(const QImage &image);
+    // A meteogram picture is some 60 KB; a larger body is refused while it arrives.
+    static constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
     // Larger pictures are refused before their pixels are allocated (a meteogram has ~0.4 million).
     static constexpr qint64 kMaxDecodedPixels = 25'000'000;
     // Rows of the advertising strip at the top of the service's picture.
     static constexpr int kStripRows = 120;
 
 private:
-    void finishDownload(QNetworkReply *reply, const LoadDone &done);
+    void finishDownload(const HttpResult &result, const QString &address, const LoadDone &done);
 
     std::optional<QByteArray> m_downloadedBytes;
     std::optional<QImage> m_decodedImage;

@@ -54,8 +54,9 @@ QString getMeteoJSVarS(const QString &body, const QString &name)
         return {};
     if (!body.toLower().startsWith(QLatin1String(kMeteoScriptPrefix)))
         return {};
-    // name="digits": \d is ASCII-only here, as in ECMAScript; the pattern is not anchored.
-    const QRegularExpression pattern(name + QStringLiteral(R"re(="(\d*)")re"));
+    // name="digits": \d is ASCII-only here, as in ECMAScript; the pattern is not anchored. The name
+    // is taken as text, whatever characters it holds.
+    const QRegularExpression pattern(QRegularExpression::escape(name) + QStringLiteral(R"re(="(\d*)")re"));
     const QRegularExpressionMatch match = pattern.match(body);
     return match.hasMatch() ? match.captured(1) : QString();
 }

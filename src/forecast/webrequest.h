@@ -1,25 +1,13 @@
-// Helpers shared by the two requests of a forecast load: which addresses may be requested and
-// whether a finished reply is the server's answer or a failure of the transfer.
+// The forecast loads' view of a finished request (app/network.h): the failure a load ends with.
 #pragma once
 
+#include "app/network.h"
 #include "forecast/expected.h"
 
-#include <QString>
-#include <QUrl>
+// The failure of a request that got no answer (result.answered() is false): Timeout when it ran
+// out of time, Network when the transfer broke, BadAnswer for an address that cannot be requested
+// or a body over its cap.
+Failure requestFailure(const HttpResult &result);
 
-#include <optional>
-
-class QNetworkReply;
-
-// Parses an address for a GET. Unparsable addresses and every scheme but http and https fail
-// (Qt's client would otherwise read file: and qrc: addresses).
-Expected<QUrl> parseWebAddress(const QString &address);
-
-// The failure of a request whose transfer broke (httpStatusOf gave nothing): Timeout when it ran
-// out of time (the transfer time-out aborts it, which Qt reports as a cancellation; the app's own
-// aborts only end superseded loads, which nobody looks at), Network otherwise.
-Failure transferFailure(const QNetworkReply &reply);
-
-// The HTTP status of a finished reply when the server answered (any status, 404 and 500 too);
-// nothing when the transfer failed (refused, reset, timed out, aborted).
-std::optional<int> httpStatusOf(const QNetworkReply &reply);
+// The failure of an answer whose status is not the one the load needs.
+Failure statusFailure(const HttpResult &result);

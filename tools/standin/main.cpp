@@ -6,7 +6,8 @@
 // Prints its base address "http://127.0.0.1:PORT" as the first line, then one line per request,
 // and runs until killed. The base address is also the model API's (meteorograms/available,
 // meteorograms/um4_60). --fault takes the keys of the control interface, e.g.
-// --fault /um/metco/mgram_pict.php:status=404, --fault /um/php/meteorogram_map_um.php:hang or
+// --fault /um/metco/mgram_pict.php:status=404, --fault /um/php/meteorogram_map_um.php:hang,
+// --fault /meteorograms/um4_60:endless (an answer that never ends) or
 // --fault /meteorograms/um4_60:answer=ragged (a broken model API answer; the names are in
 // modelanswer.h and in --help).
 #include "standinserver.h"
@@ -61,6 +62,8 @@ std::pair<QString, StandinServer::Fault> parseFault(const QString &text)
             fault.hugePicture = true;
         else if (key == QLatin1String("hang"))
             fault.hang = true;
+        else if (key == QLatin1String("endless"))
+            fault.endless = true;
         else if (key == QLatin1String("answer")) {
             const std::optional<ModelAnswer::Broken> broken = ModelAnswer::brokenFromName(value);
             if (!broken)
@@ -114,8 +117,9 @@ int main(int argc, char *argv[])
                                               QStringLiteral("PATH"), QStringLiteral("/config.json"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("Fault of a path: PATH:status=N,delay=MS,nocontenttype,undecodable,reset,huge,hang,answer=NAME "
-                       "(repeatable). answer= serves a broken model API answer on %1 (%2) or %3 (%4).")
+        QStringLiteral(
+            "Fault of a path: PATH:status=N,delay=MS,nocontenttype,undecodable,reset,huge,hang,endless,answer=NAME "
+            "(repeatable). answer= serves a broken model API answer on %1 (%2) or %3 (%4).")
             .arg(StandinServer::availablePath(), brokenNamesFor(ModelAnswer::Endpoint::Available),
                  StandinServer::seriesPath(), brokenNamesFor(ModelAnswer::Endpoint::Series)),
         QStringLiteral("PATH:ITEMS"));

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <memory>
 #include <tuple>
 
 #include <sys/socket.h>
@@ -19,6 +20,10 @@ namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr int kResetAfterMs = 100;
+// An endless answer is written in blocks of this size while less than kEndlessAhead waits to leave,
+// so the stand-in sends exactly as fast as the client reads and holds little itself.
+constexpr qsizetype kEndlessBlock = 64 * 1024;
+constexpr qint64 kEndlessAhead = 256 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -368,6 +373,7 @@ StandinServer::Response StandinServer::handleControl(const QString &path, const 
     fault.resetMidBody = flag(query, QStringLiteral("reset"));
     fault.hugePicture = flag(query, QStringLiteral("huge"));
     fault.hang = flag(query, QStringLiteral("hang"));
+    fault.endless = flag(query, QStringLiteral("endless"));
     if (query.hasQueryItem(QStringLiteral("answer"))) {
         const QString name = query.queryItemValue(QStringLiteral("answer"), QUrl::FullyDecoded);
         const std::optional<ModelAnswer::Broken> broken = ModelAnswer::brokenFromName(name);
@@ -387,9 +393,13 @@ void StandinServer::send(QTcpSocket *socket, const Request &request, const Respo
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     if (!response.contentType.isEmpty())
         head += fault.contentTypeName + ": " + response.contentType + "\r\n";
+    const bool withBody = request.method != "HEAD";
+    if (fault.endless && withBody) {
+        sendEndless(socket, request, head + "Connection: close\r\n\r\n", response.body);
+        return;
+    }
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    const bool withBody = request.method != "HEAD";
 
     QString note;
     if (fault.resetMidBody && withBody) {
@@ -413,4 +423,45 @@ void StandinServer::send(QTcpSocket *socket, const Request &request, const Respo
                            .arg(response.status)
                            .arg(response.body.size())
                            .arg(note));
+}
+
+void StandinServer::sendEndless(QTcpSocket *socket, const Request &request, const QByteArray &head,
+                                const QByteArray &body)
+{
+    // The answer has no length: it ends when the connection does, which only the client ends.
+    const QString path = QUrl::fromEncoded(request.target).path();
+    QByteArray block = body.isEmpty() ? QByteArray(kEndlessBlock, ' ') : body;
+    while (block.size() < kEndlessBlock)
+        block += body;
+    m_endlessSent.insert(path, -1);
+    struct Progress
+    {
+        qint64 written = 0;
+        bool ended = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    const qint64 headBytes = head.size();
+    const auto fill = [socket, block] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kEndlessAhead)
+            socket->write(block);
+    };
+    const auto end = [this, socket, request, path, progress, headBytes] {
+        if (progress->ended)
+            return;
+        progress->ended = true;
+        const qint64 sent = qMax<qint64>(0, progress->written - headBytes);
+        m_endlessSent.insert(path, sent);
+        emit requestServed(QStringLiteral("%1 %2 -> endless (%3 bytes sent until the client hung up)")
+                               .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.target))
+                               .arg(sent));
+        socket->abort();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, [progress, fill](qint64 bytes) {
+        progress->written += bytes;
+        fill();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, end);
+    connect(socket, &QTcpSocket::errorOccurred, this, end);
+    socket->write(head);
+    fill();
 }

@@ -26,7 +26,7 @@ class QTcpSocket;
 //   GET  availablePath()   the model API's run list (ModelAnswer::availableAnswer) whose newest
 //                          um4_60 run is the one the map page announces;
 //   POST seriesPath()      the model API's series for one point and run (ModelAnswer::seriesAnswer);
-//   GET|POST /_control...  the control interface for end-to-end runs (see handleControl below);
+//   GET|POST /_control...  the control interface for end-to-end runs (see below);
 // and 404 for anything else. The base address is both the meteogram service's and the model
 // API's. Faults set per path shape the next responses of that path until cleared. Every request is
 // counted per path and reported through requestServed().
@@ -38,11 +38,11 @@ class QTcpSocket;
 // (what the real service does there is not known; 404 is the stand-in's choice). The wrong method
 // on either API path gets 405. Faults shape the answers to valid requests only: a refused request
 // (400, 404, 405) keeps its status and error body, so that a fault never hides a malformed request
-// (the delay, reset, hang and no-content-type faults still apply to it).
+// (the delay, reset, hang, endless and no-content-type faults still apply to it).
 //
 // Control interface (query parameters; answers "ok" or 400 with the reason):
 //   /_control?path=P[&status=N][&delay=MS][&nocontenttype=1][&undecodable=1][&reset=1][&huge=1][&hang=1]
-//            [&answer=NAME]
+//            [&endless=1][&answer=NAME]
 //        sets the fault of path P (replacing the previous one); answer=NAME (a name of
 //        ModelAnswer::brokenNames(), only on availablePath() or seriesPath() and only one that fits
 //        it) serves that broken answer instead of the normal one;
@@ -69,6 +69,9 @@ public:
         // API the normal answer grown to ModelAnswer::kHugeBytes of valid JSON
         bool hugePicture = false;
         bool hang = false; // read the request and never answer
+        // send the headers without a length, then the body over and over for as long as the client
+        // reads, as fast as it reads, until it hangs up
+        bool endless = false;
         ModelAnswer::Broken answer = ModelAnswer::Broken::None; // a broken model API answer
         std::optional<QByteArray> body; // replaces the normal body
     };
@@ -115,6 +118,9 @@ public:
     QUrlQuery lastQuery(const QString &path) const { return m_lastQueries.value(path); }
     // The body of the last request to a path (empty for a GET).
     QByteArray lastBody(const QString &path) const { return m_lastBodies.value(path); }
+    // The body bytes of the last endless answer on a path that left the stand-in (handed to the
+    // kernel) before the client hung up; -1 while it is still being sent or when there was none.
+    qint64 endlessBytesSent(const QString &path) const { return m_endlessSent.value(path, -1); }
 
     // The 6-hour UTC run that has started at the given time (00, 06, 12 or 18 hours).
     static QDateTime runStartAt(const QDateTime &utc);
@@ -152,6 +158,7 @@ private:
     static Response refusal(int status, const QString &why);
     Response handleControl(const QString &path, const Request &request, const QUrlQuery &query);
     void send(QTcpSocket *socket, const Request &request, const Response &response, const Fault &fault);
+    void sendEndless(QTcpSocket *socket, const Request &request, const QByteArray &head, const QByteArray &body);
 
     QTcpServer *m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
@@ -163,4 +170,5 @@ private:
     QHash<QString, int> m_counts;
     QHash<QString, QUrlQuery> m_lastQueries;
     QHash<QString, QByteArray> m_lastBodies;
+    QHash<QString, qint64> m_endlessSent;
 };

@@ -1,10 +1,14 @@
-// Remote configuration: the fetch's fallbacks, the handlers and the update check.
+// Remote configuration: the fetch against the local stand-in service and its fallbacks, the
+// handlers and the update check.
 #include "app/appstate.h"
 #include "app/remoteconfig.h"
 #include "logcapture.h"
+#include "standinserver.h"
 
 #include <QTcpServer>
 #include <QTest>
+
+Q_DECLARE_METATYPE(StandinServer::Fault)
 
 namespace {
 
@@ -50,19 +54,31 @@ private slots:
     void fetchFallsBackToEmptyObject_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("no address") << QString();
-        QTest::newRow("unparsable") << QStringLiteral("http://[::1");
-        QTest::newRow("file scheme") << QStringLiteral("file:///etc/hostname");
-        QTest::newRow("qrc scheme") << QStringLiteral("qrc:/qt/qml/Meteogram/assets/cities.json");
+        QTest::addColumn<QString>("line"); // the one line logged; none when empty
+        const QString cannot = QStringLiteral("<!> Cannot load the configuration document: ");
+        QTest::newRow("no address") << QString() << QString();
+        QTest::newRow("unparsable") << QStringLiteral("http://[::1") << cannot;
+        QTest::newRow("file scheme") << QStringLiteral("file:///etc/hostname")
+                                     << cannot
+                + QStringLiteral("Unsupported address (only http and https are requested): file:///etc/hostname");
+        QTest::newRow("qrc scheme") << QStringLiteral("qrc:/qt/qml/Meteogram/assets/cities.json") << cannot;
     }
     void fetchFallsBackToEmptyObject()
     {
         QFETCH(QString, address);
+        QFETCH(QString, line);
+        LogCapture log;
         std::optional<QString> text;
         loadJSONData(address, [&](const QString &t) { text = t; });
         QVERIFY(!text); // never synchronous
         QTRY_VERIFY(text.has_value());
         QCOMPARE(*text, QStringLiteral("{}"));
+        if (line.isEmpty()) {
+            QCOMPARE(log.messages(), QStringList());
+        } else {
+            QCOMPARE(log.messages().size(), 1);
+            QVERIFY2(log.messages().first().startsWith(line), qPrintable(log.messages().first()));
+        }
     }
 
     void fetchWithNoServerGivesEmptyObject()
@@ -71,10 +87,80 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
         probe.close(); // nothing listens there now
+        LogCapture log;
         std::optional<QString> text;
         loadJSONData(QStringLiteral("http://127.0.0.1:%1/config.json").arg(port), [&](const QString &t) { text = t; });
         QTRY_VERIFY(text.has_value());
         QCOMPARE(*text, QStringLiteral("{}"));
+        QCOMPARE(log.messages(),
+                 QStringList{QStringLiteral("<!> Cannot load the configuration document: Connection refused")});
+    }
+
+    // The document from the stand-in: a status-200 body up to 1 MB is the text; anything else is
+    // "{}" with one line, a body over 1 MB refused while it arrives, even one that never ends.
+    void fetchFromTheService_data()
+    {
+        QTest::addColumn<StandinServer::Fault>("fault");
+        QTest::addColumn<QByteArray>("text"); // "{}": the fetch failed
+        // The one line logged (none when empty): this and the address, or this and Qt's reason when
+        // it ends in "document: ".
+        QTest::addColumn<QString>("line");
+
+        const QByteArray document = QByteArrayLiteral("{\"update_url\":\"false\",\"build\":\"12\"}");
+        const QString tooLarge = QStringLiteral("<!> The configuration document is larger than 1 MB: ");
+        const QString cannot = QStringLiteral("<!> Cannot load the configuration document: ");
+        StandinServer::Fault fault;
+        QTest::newRow("status 200") << fault << document << QString();
+        fault.body = document + QByteArray(kMaxConfigBytes - document.size(), ' ');
+        QTest::newRow("exactly 1 MB") << fault << *fault.body << QString();
+        fault.body = document + QByteArray(kMaxConfigBytes - document.size() + 1, ' ');
+        QTest::newRow("one byte over 1 MB") << fault << QByteArray("{}") << tooLarge;
+        fault.body.reset();
+        fault.endless = true;
+        QTest::newRow("endless") << fault << QByteArray("{}") << tooLarge;
+        fault = StandinServer::Fault();
+        fault.status = 404;
+        QTest::newRow("status 404") << fault << QByteArray("{}") << cannot + QStringLiteral("status 404 from ");
+        fault.status = 500;
+        QTest::newRow("status 500") << fault << QByteArray("{}") << cannot + QStringLiteral("status 500 from ");
+        fault = StandinServer::Fault();
+        fault.resetMidBody = true;
+        fault.body = QByteArray(64 * 1024, ' ');
+        QTest::newRow("reset in the body") << fault << QByteArray("{}") << cannot;
+    }
+    void fetchFromTheService()
+    {
+        QFETCH(StandinServer::Fault, fault);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, line);
+        StandinServer server;
+        QVERIFY(server.listen());
+        server.setFault(server.configPath(), fault);
+        const QString address = server.baseUrl() + server.configPath();
+
+        LogCapture log;
+        std::optional<QString> got;
+        loadJSONData(address, [&](const QString &t) { got = t; });
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 20000);
+        QCOMPARE(got->toUtf8(), text);
+        if (line.isEmpty()) {
+            QCOMPARE(log.messages(), QStringList());
+        } else {
+            QCOMPARE(log.messages().size(), 1);
+            if (line.endsWith(QLatin1String("document: ")))
+                QVERIFY2(log.messages().first().size() > line.size() && log.messages().first().startsWith(line),
+                         qPrintable(log.messages().first()));
+            else
+                QCOMPARE(log.messages().first(), line + address);
+        }
+        if (fault.endless) {
+            // The fetch stopped reading soon after the cap: the client's read buffer and the
+            // loopback socket buffers, not the whole stream.
+            QTRY_VERIFY(server.endlessBytesSent(server.configPath()) >= 0);
+            QVERIFY2(server.endlessBytesSent(server.configPath()) <= kMaxConfigBytes + 16 * 1024 * 1024,
+                     qPrintable(QString::number(server.endlessBytesSent(server.configPath()))));
+        }
+        QCOMPARE(server.requestCount(server.configPath()), 1);
     }
 
     void chain_data()

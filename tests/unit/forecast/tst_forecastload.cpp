@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/catalogue.h"
 #include "app/network.h"
+#include "app/remoteconfig.h"
 #include "app/rotatedgrid.h"
 #include "app/settings.h"
 #include "forecast/forecastcache.h"
@@ -14,19 +15,29 @@
 #include "forecast/runstamp.h"
 #include "logcapture.h"
 #include "meteogrampainter.h"
+#include "modelanswer.h"
 #include "standinserver.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+
+// Which request of a load is faulted.
+enum class Request { Config, Page, Picture, RunList, Series };
+Q_DECLARE_METATYPE(Request)
 
 namespace {
 
@@ -46,6 +57,27 @@ QImage servedPicture(int width, const QString &row, const QString &col, const QS
 QByteArray withPrefix(const QByteArray &rest)
 {
     return QByteArrayLiteral("<script language='javascript'>\n") + rest;
+}
+
+// Bytes grown to `size` with trailing blanks (which neither the page, the PNG nor JSON read).
+QByteArray paddedTo(QByteArray bytes, qint64 size)
+{
+    bytes.append(size - bytes.size(), ' ');
+    return bytes;
+}
+
+// What may pass the cap of an endless answer before the load stops it: the client's read buffer
+// and what the loopback socket buffers hold (Debian lets a receive buffer grow to 32 MB), well
+// under the gigabytes a read without a bound takes.
+constexpr qint64 kEndlessSlack = 64 * 1024 * 1024;
+
+QStringList failureLines(const QStringList &messages)
+{
+    QStringList lines;
+    for (const QString &message : messages)
+        if (message.startsWith(QLatin1String("<!> ")))
+            lines << message;
+    return lines;
 }
 
 } // namespace
@@ -73,11 +105,13 @@ private:
     }
 
     ForecastLoad *start() { return getPage(*m_state, *m_picture, m_owner.get()); }
+    ForecastLoad *startModel() { return getModelForecast(*m_state, ModelPoint{54.7065, 20.5110}, m_owner.get()); }
 
-    // Starts a load and waits for its end; checks that it ends exactly once.
-    ForecastLoad *run()
+    // Starts a load (the picture source's unless told) and waits for its end; checks that it ends
+    // exactly once.
+    ForecastLoad *run(bool model = false)
     {
-        ForecastLoad *load = start();
+        ForecastLoad *load = model ? startModel() : start();
         QSignalSpy finished(load, &ForecastLoad::finished);
         if (!QTest::qWaitFor([&finished] { return finished.count() > 0; }, 20000))
             qWarning("the load did not end");
@@ -412,6 +446,172 @@ private slots:
         QCOMPARE(m_state->imageWidth(), 0);
         QCOMPARE(m_state->imageHeight(), 0);
         QVERIFY(load->loadedAtMillis() > 0);
+    }
+
+    // Each request refuses a body one byte over its cap, with one "<!> " line.
+    void answerOverItsCap_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<qint64>("cap");
+        QTest::newRow("map page") << Request::Page << kMaxPageBytes;
+        QTest::newRow("picture") << Request::Picture << ImageEx::kMaxPictureBytes;
+        QTest::newRow("run list") << Request::RunList << kMaxModelAnswerBytes;
+        QTest::newRow("series") << Request::Series << kMaxModelAnswerBytes;
+    }
+    void answerOverItsCap()
+    {
+        QFETCH(Request, request);
+        QFETCH(qint64, cap);
+        const bool model = request == Request::RunList || request == Request::Series;
+        const QString path = request == Request::Page ? StandinServer::pagePath()
+            : request == Request::Picture             ? StandinServer::picturePath()
+            : request == Request::RunList             ? ModelAnswer::availablePath()
+                                                      : ModelAnswer::seriesPath();
+        StandinServer::Fault fault;
+        fault.body = QByteArray(cap + 1, 'x');
+        m_server.setFault(path, fault);
+
+        LogCapture log;
+        ForecastLoad *load = run(model);
+        QCOMPARE(load->status(), ForecastLoad::Failed);
+        QCOMPARE(load->failure().kind, FailureKind::BadAnswer);
+        const QString line = request == Request::Page
+            ? QStringLiteral("<!> The map page is larger than 1 MB: ") + pageAddress()
+            : request == Request::Picture
+            ? QStringLiteral("<!> The picture is larger than 16 MB: ")
+                + pictureAddress(kRunStamp, m_state->cacheBuster())
+            : QStringLiteral("<!> The model service's answer is larger than 8 MB: ") + base() + path;
+        QCOMPARE(failureLines(log.messages()), QStringList{line});
+
+        // The next load, with the service back to normal, goes through.
+        m_server.clearFaults();
+        QCOMPARE(run(model)->status(), ForecastLoad::Done);
+    }
+
+    // An answer that never ends, sent at loopback speed by the stand-in program, while the UI
+    // thread is busy for a second just as the headers come: the client must not read on past its
+    // read buffer meanwhile. Each request ends with its cap's line, and the stand-in got out no
+    // more than the cap and what the socket buffers hold (a client reading without a bound takes
+    // gigabytes in that second).
+    void endlessAnswerWhileBusy_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("line"); // followed by the address
+        QTest::newRow("configuration") << Request::Config << QStringLiteral("/config.json") << kMaxConfigBytes
+                                       << QStringLiteral("<!> The configuration document is larger than 1 MB: ");
+        QTest::newRow("map page") << Request::Page << StandinServer::pagePath() << kMaxPageBytes
+                                  << QStringLiteral("<!> The map page is larger than 1 MB: ");
+        QTest::newRow("picture") << Request::Picture << StandinServer::picturePath() << ImageEx::kMaxPictureBytes
+                                 << QStringLiteral("<!> The picture is larger than 16 MB: ");
+        QTest::newRow("model answer") << Request::RunList << ModelAnswer::availablePath() << kMaxModelAnswerBytes
+                                      << QStringLiteral("<!> The model service's answer is larger than 8 MB: ");
+    }
+    void endlessAnswerWhileBusy()
+    {
+        QFETCH(Request, request);
+        QFETCH(QString, path);
+        QFETCH(qint64, cap);
+        QFETCH(QString, line);
+        QProcess standin;
+        standin.start(QStringLiteral(STANDIN_EXECUTABLE),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fault"),
+                       path + QStringLiteral(":endless")});
+        QVERIFY(standin.waitForStarted());
+        auto stop = qScopeGuard([&standin] {
+            standin.kill();
+            standin.waitForFinished();
+        });
+        QVERIFY(QTest::qWaitFor([&standin] { return standin.canReadLine(); }, 15000));
+        const QString base = QString::fromUtf8(standin.readLine()).trimmed();
+        Settings settings;
+        settings.serviceBaseUrl = base;
+        settings.apiUrl = base;
+        setAppSettings(settings);
+        m_state->setImageUrlTemplate(AppState::defaultImageUrlTemplate(base));
+        const QString address = request == Request::Config ? base + path
+            : request == Request::Page                     ? pageUrlFor(base)
+            : request == Request::Picture                  ? base + path + QStringLiteral("?row=339&col=241")
+                                                           : base + path;
+
+        LogCapture log;
+        bool ended = false;
+        const auto replyCount = networkAccess().findChildren<QNetworkReply *>().size();
+        switch (request) {
+        case Request::Config:
+            loadJSONData(address, [&ended](const QString &) { ended = true; });
+            break;
+        case Request::Page:
+            connect(start(), &ForecastLoad::finished, this, [&ended] { ended = true; });
+            break;
+        case Request::Picture:
+            m_picture->loadNetworkImage(address, m_owner.get(), [&ended](const Expected<bool> &) { ended = true; });
+            break;
+        default:
+            connect(startModel(), &ForecastLoad::finished, this, [&ended] { ended = true; });
+            break;
+        }
+        const QList<QNetworkReply *> replies = networkAccess().findChildren<QNetworkReply *>();
+        QCOMPARE(replies.size(), replyCount + 1);
+        connect(replies.last(), &QNetworkReply::metaDataChanged, this, [] { QThread::msleep(1000); });
+
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, 30000));
+        QStringList lines = failureLines(log.messages());
+        QCOMPARE(lines, QStringList{line + address});
+        QByteArray output;
+        const QRegularExpression sent(QStringLiteral(" -> endless \\((\\d+) bytes sent"));
+        QRegularExpressionMatch match;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += standin.readAllStandardOutput();
+                match = sent.match(QString::fromUtf8(output));
+                return match.hasMatch();
+            },
+            10000));
+        const qint64 bytes = match.captured(1).toLongLong();
+        QVERIFY2(bytes <= cap + kEndlessSlack, qPrintable(QStringLiteral("%1 bytes sent").arg(bytes)));
+    }
+
+    // A body of exactly the cap is taken.
+    void answerOfExactlyItsCap_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::newRow("map page, 1 MB") << Request::Page;
+        QTest::newRow("picture, 16 MB") << Request::Picture;
+        QTest::newRow("run list, 8 MB") << Request::RunList;
+    }
+    void answerOfExactlyItsCap()
+    {
+        QFETCH(Request, request);
+        StandinServer::Fault fault;
+        QString path;
+        switch (request) {
+        case Request::Page:
+            path = StandinServer::pagePath();
+            fault.body = paddedTo(StandinServer::mapPage(kRun), kMaxPageBytes);
+            break;
+        case Request::Picture:
+            path = StandinServer::picturePath();
+            fault.body =
+                paddedTo(MeteogramPainter::drawPng(540, QStringLiteral("339"), QStringLiteral("241"), kRunStamp),
+                         ImageEx::kMaxPictureBytes);
+            break;
+        default:
+            path = ModelAnswer::availablePath();
+            fault.body = paddedTo(ModelAnswer::availableAnswer(m_server.newestRun()), kMaxModelAnswerBytes);
+            break;
+        }
+        m_server.setFault(path, fault);
+        LogCapture log;
+        ForecastLoad *load = run(request == Request::RunList);
+        QCOMPARE(load->status(), ForecastLoad::Done);
+        QVERIFY(load->isFresh());
+        QCOMPARE(failureLines(log.messages()), QStringList());
+        if (request == Request::Picture)
+            QCOMPARE(shownPicture(*load), servedPicture(540, QStringLiteral("339"), QStringLiteral("241"), kRunStamp));
+        else
+            QVERIFY(!m_state->forecastDate().isEmpty());
     }
 
     void unusableAddresses_data()

@@ -3,6 +3,7 @@
 #include "app/network.h"
 #include "forecast/forecastimageprovider.h"
 #include "forecast/imageex.h"
+#include "logcapture.h"
 #include "meteogrampainter.h"
 #include "standinserver.h"
 
@@ -395,28 +396,40 @@ private slots:
     void transferFailuresChangeNothing_data()
     {
         QTest::addColumn<bool>("reset");
-        QTest::newRow("connection reset in the body") << true;
-        QTest::newRow("server never answers") << false;
+        QTest::addColumn<bool>("overCap");
+        QTest::newRow("connection reset in the body") << true << false;
+        QTest::newRow("server never answers") << false << false;
+        QTest::newRow("a body over 16 MB") << false << true;
     }
     void transferFailuresChangeNothing()
     {
         QFETCH(bool, reset);
+        QFETCH(bool, overCap);
         ImageEx picture;
         QVERIFY(*load(picture, pictureAddress()));
         const QByteArray bytes = *picture.downloadedBytes();
 
-        if (!reset)
+        const bool hang = !reset && !overCap;
+        if (hang)
             networkAccess().setTransferTimeout(300); // instead of the default 30 s
         StandinServer::Fault fault;
         fault.resetMidBody = reset;
-        fault.hang = !reset;
+        fault.hang = hang;
+        if (overCap)
+            fault.body = QByteArray(ImageEx::kMaxPictureBytes + 1, 'x');
         m_server.setFault(StandinServer::picturePath(), fault);
+        LogCapture log;
         const Expected<bool> result = load(picture, pictureAddress(QStringLiteral("2")));
         QVERIFY(!result);
         QVERIFY(!result.error().isEmpty());
         QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 2);
         QCOMPARE(*picture.downloadedBytes(), bytes);
         QCOMPARE(picture.width(), 540);
+        // Only the cap is logged here; the load that asked for the picture reports the rest.
+        QCOMPARE(log.messages(),
+                 overCap ? QStringList{QStringLiteral("<!> The picture is larger than 16 MB: ")
+                                       + pictureAddress(QStringLiteral("2"))}
+                         : QStringList());
     }
 
     void onlyWebAddressesAreRequested_data()

@@ -85,6 +85,12 @@ private slots:
                                                                << "";
         QTest::newRow("long digit run") << page(QStringLiteral("UM_SDD=\"000000000000000005\"")) << "UM_SDD"
                                         << "000000000000000005";
+        // The name is text, not a pattern.
+        QTest::newRow("a dot in the name matches only a dot")
+            << page(QStringLiteral("UMXSDD=\"05\"; UM.SDD=\"07\";")) << "UM.SDD"
+            << "07";
+        QTest::newRow("a bracket in the name") << page(QStringLiteral("UM_S(T=\"18\";")) << "UM_S(T"
+                                               << "18";
         QTest::newRow("variable matched in the body as received, not lower-cased")
             << QStringLiteral("<SCRIPT language='javascript'>UM_SMM=\"07\"") << "UM_SMM"
             << "07";

@@ -18,6 +18,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimeZone>
@@ -399,6 +400,40 @@ private slots:
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QCOMPARE(m_server.requestCount(StandinServer::pagePath()), 1);
         delete reply;
+    }
+
+    // An endless answer: headers without a length, then the body over and over for as long as the
+    // client reads; the stand-in tells how much it sent once the client hangs up.
+    void endlessAnswer()
+    {
+        StandinServer::Fault fault;
+        fault.endless = true;
+        m_server.setFault(m_server.configPath(), fault);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET /config.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        constexpr qint64 wanted = 3 * 1024 * 1024;
+        QByteArray received;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                received += socket.readAll();
+                return received.size() > wanted;
+            },
+            20000));
+        const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+        QVERIFY(headerEnd > 0);
+        const QByteArray head = received.left(headerEnd).toLower();
+        QVERIFY2(head.startsWith("http/1.1 200 ok\r\n"), head.constData());
+        QVERIFY(!head.contains("content-length"));
+        QVERIFY(head.contains("connection: close"));
+        const QByteArray body = received.mid(headerEnd + 4);
+        QVERIFY(body.startsWith(m_server.configBody() + m_server.configBody()));
+        QCOMPARE(m_server.endlessBytesSent(m_server.configPath()), -1); // still sending
+
+        socket.abort();
+        QTRY_VERIFY(m_server.endlessBytesSent(m_server.configPath()) >= body.size());
+        QCOMPARE(m_server.requestCount(m_server.configPath()), 1);
     }
 
     void runList_data()

@@ -14,9 +14,10 @@ XDG_CACHE_HOME (the app's with a copy of the cache) and the same environment.
 Per start, from just before the process is spawned:
   - on screen: the PNG file created (inotify; both create it after the grab, before encoding);
   - exit: the process gone (the PNG written);
-  - CPU time (user + system) and peak RSS of the process, from wait4.
+  - CPU time (user + system): when the PNG is created (/proc/<pid>/stat, 10 ms ticks) and at the
+    exit (wait4, which adds the PNG's encoding: a richer picture takes longer), and peak RSS.
 Rounds alternate the two, the order flipping every round, so both meet the same machine load.
-Goal: app / floor <= 1.2 in wall time (on screen) and in CPU time (medians).
+Goal: app / floor <= 1.2 in wall time and in CPU time (medians), each shown to on screen and to exit.
 METEOGRAM_BUILD=<dir> picks another build tree (default: build/)."""
 
 import argparse
@@ -38,10 +39,13 @@ GOAL = 1.2
 def timed_start(display, command, home, env=None):
     """Spawns command (whose last argument is home/shot.png) and waits for its exit: the times of
     the file's creation and of the exit from just before the spawn, CPU time and peak RSS."""
+    cpu_seen = []
     watch = benchlib.FileWatch(home, "shot.png")
     t0 = time.time()
     proc = subprocess.Popen(command, env=benchlib.app_env(display, home, env), stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
+    # The process's CPU time when its frame is on screen, before the PNG is encoded (in clock ticks).
+    watch.on_seen = lambda: cpu_seen.append(benchlib.cpu_ticks(proc.pid))
     out = proc.stdout.read()
     _, status, usage = os.wait4(proc.pid, 0)
     t_exit = time.time()
@@ -50,6 +54,7 @@ def timed_start(display, command, home, env=None):
     if code != 0 or watch.time is None:
         raise RuntimeError(f"{command[0]} failed (exit {code}):\n{out}")
     return {"grab": watch.time - t0, "exit": t_exit - t0, "cpu": usage.ru_utime + usage.ru_stime,
+            "cpu_grab": cpu_seen[0] / benchlib.CLK_TCK if cpu_seen else float("nan"),
             "maxrss_kb": usage.ru_maxrss, "out": out, "t0": t0}
 
 
@@ -110,7 +115,8 @@ def main():
                 r = starts[kind]()
                 rows[kind].append(r)
                 print(f"round {i + 1:2} {kind:5}: on screen {r['grab'] * 1000:5.0f} ms, exit {r['exit'] * 1000:5.0f} ms, "
-                      f"CPU {r['cpu'] * 1000:4.0f} ms, max RSS {r['maxrss_kb'] / 1024:5.1f} MB", file=sys.stderr)
+                      f"CPU {r['cpu_grab'] * 1000:4.0f} ms on screen, {r['cpu'] * 1000:4.0f} ms at exit, "
+                      f"max RSS {r['maxrss_kb'] / 1024:5.1f} MB", file=sys.stderr)
     finally:
         standin.stop()
         xvfb.stop()
@@ -128,17 +134,19 @@ def main():
         print(f" {name}:")
         print(f"  start -> on screen (PNG created)  {benchlib.fmt_ms([r['grab'] for r in rows[kind]])}")
         print(f"  start -> exit (PNG written)       {benchlib.fmt_ms([r['exit'] for r in rows[kind]])}")
-        print(f"  CPU time (user + system)          {benchlib.fmt_ms([r['cpu'] for r in rows[kind]])}")
+        print(f"  CPU time to on screen             {benchlib.fmt_ms([r['cpu_grab'] for r in rows[kind]])}")
+        print(f"  CPU time to exit (user + system)  {benchlib.fmt_ms([r['cpu'] for r in rows[kind]])}")
         print(f"  peak memory (max RSS)             {benchlib.fmt_mb([r['maxrss_kb'] for r in rows[kind]])}")
     late = sum(1 for r in rows["app"] if r["fresh_before_grab"])
     print(f"  fresh forecast in before the grab {late} of {len(rows['app'])} starts")
     print(" app / floor (ratio of the medians):")
     ratios = {}
-    for key, what in (("grab", "wall, on screen"), ("exit", "wall, exit"), ("cpu", "CPU time"),
-                      ("maxrss_kb", "peak memory")):
+    for key, what in (("grab", "wall, on screen"), ("exit", "wall, exit"), ("cpu_grab", "CPU, on screen"),
+                      ("cpu", "CPU, exit"), ("maxrss_kb", "peak memory")):
         ratios[key] = med("app", key) / med("floor", key)
         print(f"  {what:16} {ratios[key]:.2f}")
-    for key, what in (("grab", "wall (on screen)"), ("cpu", "CPU")):
+    for key, what in (("grab", "wall (on screen)"), ("exit", "wall (exit)"), ("cpu_grab", "CPU (on screen)"),
+                      ("cpu", "CPU (exit)")):
         print(f"  goal <= {GOAL} in {what}: {'met' if ratios[key] <= GOAL else 'MISSED'} ({ratios[key]:.2f})")
 
 

@@ -261,7 +261,9 @@ class FileWatch:
     IN_MOVED_TO = 0x80
     _libc = None
 
-    def __init__(self, directory, name):
+    def __init__(self, directory, name, on_seen=None):
+        # on_seen, when given, is called from the watching thread the moment the file is seen.
+        self.on_seen = on_seen
         if FileWatch._libc is None:
             FileWatch._libc = ctypes.CDLL(None, use_errno=True)
         self.name = name.encode()
@@ -292,6 +294,8 @@ class FileWatch:
                 pos += 16 + length
                 if name == self.name:
                     self.time = now
+                    if self.on_seen:
+                        self.on_seen()
                     break
 
     def stop(self):

@@ -1,6 +1,8 @@
 // The main menu: the city's name over a table of entries (a glyph and a tappable label each)
 // and "ОК", together with the dialogs its entries open. The home page holds one instance and
 // calls openMenu() from its menu button; every dialog lies over the window's overlay.
+// The menu and each dialog are made on their first opening (none is on the first screen, and
+// making them all took a good part of the start) and kept for the next one.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -20,149 +22,184 @@ Item {
     readonly property real iconCellSize: 32
     // The entry tapped in this opening (0: none); it runs once the menu has gone.
     property int pendingEntry: 0
+    // The menu and the dialogs, each null until its first opening.
+    property Dialog mainMenu: null
+    property Dialog cityDialog: null
+    property Dialog legendDialog: null
+    property Dialog infoDialog: null
+    property Dialog aboutDialog: null
 
     // Builds the entries from the state of this moment and shows the menu.
     function openMenu() {
+        if (!root.mainMenu)
+            root.mainMenu = menuComponent.createObject(root)
         entries.rebuild()
         root.pendingEntry = 0
-        menu.open()
+        root.show(root.mainMenu)
     }
 
     function runEntry(number) {
         entries.prepare(number)
         root.pendingEntry = number
-        menu.close()
+        root.mainMenu.close()
+    }
+
+    // Opens a popup with the keyboard in it, so Escape closes it: a popup made after the window
+    // is shown opens without the keyboard (Qt 6.4), though it asks for it.
+    function show(popup: Dialog) {
+        popup.open()
+        popup.forceActiveFocus()
     }
 
     MainMenuModel {
         id: entries
 
         objectName: "mainMenuModel"
-        onSelectCityRequested: cityDialog.open()
-        onLegendRequested: legendDialog.open()
-        onInfoRequested: infoDialog.open()
-        onAboutRequested: aboutDialog.open()
+        onSelectCityRequested: {
+            if (!root.cityDialog)
+                root.cityDialog = cityComponent.createObject(root)
+            root.show(root.cityDialog)
+        }
+        onLegendRequested: {
+            if (!root.legendDialog)
+                root.legendDialog = legendComponent.createObject(root)
+            root.show(root.legendDialog)
+        }
+        onInfoRequested: {
+            if (!root.infoDialog)
+                root.infoDialog = infoComponent.createObject(root)
+            root.show(root.infoDialog)
+        }
+        onAboutRequested: {
+            if (!root.aboutDialog)
+                root.aboutDialog = aboutComponent.createObject(root)
+            root.show(root.aboutDialog)
+        }
     }
 
-    Dialog {
-        id: menu
+    Component {
+        id: menuComponent
 
-        objectName: "mainMenu"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        title: entries.title
-        padding: 24
-        topPadding: 16
-        bottomPadding: 0
-        // A window too short for the whole table lets it scroll.
-        height: Math.min(implicitHeight, parent ? parent.height - 24 : implicitHeight)
+        Dialog {
+            id: menu
 
-        background: DialogFrame {
-            objectName: "mainMenuShape"
-        }
-
-        header: Label {
-            objectName: "mainMenuTitle"
-            text: menu.title
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            objectName: "mainMenu"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            title: entries.title
             padding: 24
+            topPadding: 16
             bottomPadding: 0
-            font.pixelSize: 24
-            color: menu.Material.foreground
-        }
+            // A window too short for the whole table lets it scroll.
+            height: Math.min(implicitHeight, parent ? parent.height - 24 : implicitHeight)
 
-        footer: DialogButtonBox {
-            objectName: "mainMenuButtons"
-            alignment: Qt.AlignRight
-            background: null
-
-            Button {
-                objectName: "menuOk"
-                // Cyrillic О and К, unlike the Latin "OK" of the other dialogs.
-                text: "\u041E\u041A"
-                flat: true
-                // The role enum lives in the dialog helper namespace that Dialog carries.
-                DialogButtonBox.buttonRole: Dialog.AcceptRole
+            background: DialogFrame {
+                objectName: "mainMenuShape"
             }
-        }
 
-        // The action of a tapped entry waits until the menu has gone from the screen.
-        onClosed: {
-            const number = root.pendingEntry
-            root.pendingEntry = 0
-            if (number > 0)
-                entries.run(number)
-        }
+            header: Label {
+                objectName: "mainMenuTitle"
+                text: menu.title
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                padding: 24
+                bottomPadding: 0
+                font.pixelSize: 24
+                color: menu.Material.foreground
+            }
 
-        // The content is a tree of named parts that the dialog's functions reach by id, so it is
-        // built with the dialog rather than deferred; it is small and shown on every opening.
-        contentItem: Flickable { // qmllint disable deferred-property-id
-            id: flick
+            footer: DialogButtonBox {
+                objectName: "mainMenuButtons"
+                alignment: Qt.AlignRight
+                background: null
 
-            objectName: "mainMenuFlick"
-            implicitWidth: table.implicitWidth
-            implicitHeight: table.implicitHeight
-            contentWidth: table.implicitWidth
-            contentHeight: table.implicitHeight
-            clip: true
-            interactive: contentHeight > height
-            boundsBehavior: Flickable.StopAtBounds
+                Button {
+                    objectName: "menuOk"
+                    // Cyrillic О and К, unlike the Latin "OK" of the other dialogs.
+                    text: "\u041E\u041A"
+                    flat: true
+                    // The role enum lives in the dialog helper namespace that Dialog carries.
+                    DialogButtonBox.buttonRole: Dialog.AcceptRole
+                }
+            }
 
-            // Two columns: the glyph cell, which does not react, and the label box.
-            Column {
-                id: table
+            // The action of a tapped entry waits until the menu has gone from the screen.
+            onClosed: {
+                const number = root.pendingEntry
+                root.pendingEntry = 0
+                if (number > 0)
+                    entries.run(number)
+            }
 
-                objectName: "mainMenuTable"
+            // The content is a tree of named parts that the dialog's functions reach by id, so it is
+            // built with the dialog rather than deferred; it is small and shown on every opening.
+            contentItem: Flickable { // qmllint disable deferred-property-id
+                id: flick
 
-                Repeater {
-                    model: entries
+                objectName: "mainMenuFlick"
+                implicitWidth: table.implicitWidth
+                implicitHeight: table.implicitHeight
+                contentWidth: table.implicitWidth
+                contentHeight: table.implicitHeight
+                clip: true
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
 
-                    delegate: Row {
-                        id: entryRow
+                // Two columns: the glyph cell, which does not react, and the label box.
+                Column {
+                    id: table
 
-                        required property int number
-                        required property string icon
-                        required property string label
-                        required property color labelColor
+                    objectName: "mainMenuTable"
 
-                        Item {
-                            objectName: "menuIcon_" + entryRow.number
-                            width: root.iconCellSize
-                            height: root.iconCellSize
-                            clip: true
+                    Repeater {
+                        model: entries
 
-                            MaterialIcon {
-                                anchors.centerIn: parent
-                                name: entryRow.icon
-                                color: menu.Material.foreground
+                        delegate: Row {
+                            id: entryRow
+
+                            required property int number
+                            required property string icon
+                            required property string label
+                            required property color labelColor
+
+                            Item {
+                                objectName: "menuIcon_" + entryRow.number
+                                width: root.iconCellSize
+                                height: root.iconCellSize
+                                clip: true
+
+                                MaterialIcon {
+                                    anchors.centerIn: parent
+                                    name: entryRow.icon
+                                    color: menu.Material.foreground
+                                }
                             }
-                        }
 
-                        AbstractButton {
-                            id: labelBox
+                            AbstractButton {
+                                id: labelBox
 
-                            objectName: "menuEntry_" + entryRow.number
-                            width: root.rowWidth
-                            height: root.menuHeight
-                            text: entryRow.label
-                            focusPolicy: Qt.NoFocus
-                            hoverEnabled: true
-                            background: Item {}
-                            contentItem: Label {
-                                text: labelBox.text
-                                horizontalAlignment: Text.AlignLeft
-                                verticalAlignment: Text.AlignVCenter
-                                elide: Text.ElideRight
-                                font.pixelSize: 14
-                                font.weight: Font.Bold
-                                color: entryRow.labelColor
+                                objectName: "menuEntry_" + entryRow.number
+                                width: root.rowWidth
+                                height: root.menuHeight
+                                text: entryRow.label
+                                focusPolicy: Qt.NoFocus
+                                hoverEnabled: true
+                                background: Item {}
+                                contentItem: Label {
+                                    text: labelBox.text
+                                    horizontalAlignment: Text.AlignLeft
+                                    verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    font.weight: Font.Bold
+                                    color: entryRow.labelColor
+                                }
+
+                                onClicked: root.runEntry(entryRow.number)
                             }
-
-                            onClicked: root.runEntry(entryRow.number)
                         }
                     }
                 }
@@ -170,19 +207,27 @@ Item {
         }
     }
 
-    CitySelectionDialog {
-        id: cityDialog
+    Component {
+        id: cityComponent
+
+        CitySelectionDialog {}
     }
 
-    LegendDialog {
-        id: legendDialog
+    Component {
+        id: legendComponent
+
+        LegendDialog {}
     }
 
-    InfoDialog {
-        id: infoDialog
+    Component {
+        id: infoComponent
+
+        InfoDialog {}
     }
 
-    AboutDialog {
-        id: aboutDialog
+    Component {
+        id: aboutComponent
+
+        AboutDialog {}
     }
 }

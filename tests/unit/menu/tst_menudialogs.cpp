@@ -1,6 +1,7 @@
 // The main menu and the information dialogs in a window: the menu's table, title, outline and
 // "ОК"; entries that close the menu before their action runs; the legend's tap, pan and zoom;
-// About's text, links and scrolling; the gestures help's lines and gaps.
+// About's text, links and scrolling; the gestures help's lines and gaps; the menu and each dialog
+// made on their first opening.
 #include "app/appstate.h"
 #include "app/openuri.h"
 #include "app/palette.h"
@@ -86,6 +87,7 @@ class TestMenuDialogs : public QObject
     }
 
     QQuickItem *item(const QString &name) const { return qobject_cast<QQuickItem *>(find(name)); }
+    // A dialog by its name; null until it is first opened.
     QObject *dialog(const char *name) const { return m_host->findChild<QObject *>(QLatin1String(name)); }
     QObject *menu() const { return dialog("mainMenu"); }
 
@@ -127,7 +129,19 @@ class TestMenuDialogs : public QObject
         QTRY_VERIFY(!menu()->property("visible").toBool());
     }
 
-    static bool isOpen(QObject *popup) { return popup->property("visible").toBool(); }
+    // A dialog not made yet is not open either.
+    static bool isOpen(QObject *popup) { return popup && popup->property("visible").toBool(); }
+
+    // The entries that open a dialog, and the dialog's name.
+    static void dialogEntries()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("city") << 2 << "cityDialog";
+        QTest::newRow("legend") << 4 << "legendDialog";
+        QTest::newRow("gestures help") << 6 << "infoDialog";
+        QTest::newRow("about") << 10 << "aboutDialog";
+    }
 
 private slots:
     void initTestCase()
@@ -326,15 +340,22 @@ private slots:
         QVERIFY(isOpen(menu()));
         QVERIFY(!isOpen(dialog("infoDialog")));
 
-        // The help opens only after the menu has gone.
-        bool menuGoneWhenHelpOpened = false;
-        m_probe.onHit = [&] { menuGoneWhenHelpOpened = !isOpen(menu()); };
-        const auto opening = QObject::connect(dialog("infoDialog"), SIGNAL(aboutToShow()), &m_probe, SLOT(hit()));
-        QVERIFY(opening);
+        // The help opens only after the menu has gone: it is not there yet when the menu leaves.
+        bool menuWent = false;
+        bool helpOpenWhenMenuWent = false;
+        m_probe.onHit = [&] {
+            if (!isOpen(menu())) {
+                menuWent = true;
+                helpOpenWhenMenuWent = isOpen(dialog("infoDialog"));
+            }
+        };
+        const auto leaving = QObject::connect(menu(), SIGNAL(visibleChanged()), &m_probe, SLOT(hit()));
+        QVERIFY(leaving);
         runEntry(6);
-        QTRY_VERIFY(dialog("infoDialog")->property("opened").toBool());
-        disconnect(opening);
-        QVERIFY(menuGoneWhenHelpOpened);
+        QTRY_VERIFY(isOpen(dialog("infoDialog")) && dialog("infoDialog")->property("opened").toBool());
+        disconnect(leaving);
+        QVERIFY(menuWent);
+        QVERIFY(!helpOpenWhenMenuWent);
     }
 
     void tapOutsideClosesWithoutAction()
@@ -441,16 +462,42 @@ private slots:
         QTRY_VERIFY(!isOpen(legend));
     }
 
-    // Every dialog the menu opens takes the keyboard: Escape closes it.
-    void escapeClosesEachDialog_data()
+    // None of the menu is made before its first opening (the start makes none of it), a dialog
+    // is made when its entry first opens it, and the next opening shows the same dialog again.
+    void dialogsAreMadeOnFirstOpening_data() { dialogEntries(); }
+    void dialogsAreMadeOnFirstOpening()
     {
-        QTest::addColumn<int>("entry");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("city") << 2 << "cityDialog";
-        QTest::newRow("legend") << 4 << "legendDialog";
-        QTest::newRow("gestures help") << 6 << "infoDialog";
-        QTest::newRow("about") << 10 << "aboutDialog";
+        QFETCH(int, entry);
+        QFETCH(QString, name);
+        const char *const all[] = {"mainMenu", "cityDialog", "legendDialog", "infoDialog", "aboutDialog"};
+        for (const char *other : all)
+            QVERIFY2(!dialog(other), other);
+        QVERIFY(!item(QStringLiteral("mainMenuTable")));
+
+        openMenu();
+        runEntry(entry);
+        QObject *opened = dialog(qPrintable(name));
+        QVERIFY(opened);
+        QTRY_VERIFY(opened->property("opened").toBool());
+        for (const char *other : all) {
+            if (QLatin1String(other) != name && QLatin1String(other) != QLatin1String("mainMenu"))
+                QVERIFY2(!dialog(other), other);
+        }
+        QMetaObject::invokeMethod(opened, "close");
+        QTRY_VERIFY(!isOpen(opened));
+
+        QObject *const madeMenu = menu();
+        openMenu();
+        QCOMPARE(menu(), madeMenu);
+        runEntry(entry);
+        QCOMPARE(dialog(qPrintable(name)), opened);
+        QTRY_VERIFY(opened->property("opened").toBool());
+        QCOMPARE(m_host->findChildren<QObject *>(name).size(), 1);
+        QCOMPARE(m_host->findChildren<QObject *>(QStringLiteral("mainMenu")).size(), 1);
     }
+
+    // Every dialog the menu opens takes the keyboard: Escape closes it.
+    void escapeClosesEachDialog_data() { dialogEntries(); }
     void escapeClosesEachDialog()
     {
         QFETCH(int, entry);
@@ -556,8 +603,13 @@ private slots:
     {
         m_window->resize(640, 400);
         QTRY_COMPARE(m_window->height(), 400);
+        // The entries' actions, as the menu runs them once it has gone (entry 10 lies below the
+        // part of the menu that this window shows).
+        QObject *entries = m_host->findChild<QObject *>(QStringLiteral("mainMenuModel"));
+        QVERIFY(entries);
+        QMetaObject::invokeMethod(entries, "run", Q_ARG(int, 10));
         QObject *about = dialog("aboutDialog");
-        QMetaObject::invokeMethod(about, "open");
+        QVERIFY(about);
         QTRY_VERIFY(about->property("opened").toBool());
         QQuickItem *flick = item(QStringLiteral("aboutFlick"));
         QVERIFY(flick);
@@ -567,8 +619,9 @@ private slots:
         QMetaObject::invokeMethod(about, "close");
         QTRY_VERIFY(!isOpen(about));
 
+        QMetaObject::invokeMethod(entries, "run", Q_ARG(int, 6));
         QObject *info = dialog("infoDialog");
-        QMetaObject::invokeMethod(info, "open");
+        QVERIFY(info);
         QTRY_VERIFY(info->property("opened").toBool());
         // No scrolling area anywhere in the help: it keeps its full height.
         QQuickItem *content = info->property("contentItem").value<QQuickItem *>();

@@ -31,7 +31,7 @@ import benchlib
 import cache
 
 # The app's option that saves the first forecast on screen, cached or fresh, and quits.
-SCREENSHOT_OPTION = "--screenshot"
+SCREENSHOT_OPTION = "--screenshot-first"
 
 GOAL = 1.2
 

@@ -178,7 +178,7 @@ private slots:
         AppState state;
         state.setPrefsLoaded(true);
         state.setPackageInfoLoaded(true);
-        ForecastController forecast(state, picture ? Settings::Source::Picture : Settings::Source::Model);
+        ForecastController forecast(state, picture ? Forecast::Source::Picture : Forecast::Source::Model);
         MyHomePageState home(state, forecast);
         home.setScreenSize(400, 300);
         QSignalSpy built(&home, &MyHomePageState::built);

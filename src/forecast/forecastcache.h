@@ -23,11 +23,12 @@
 // A file is replaced atomically (written as a new file in the directory, then renamed over the
 // old one), so a reader sees the old file or the new one, and a symbolic link at the path is
 // replaced, never written through. Only regular files are read: anything else at a path (a link,
-// a directory, a pipe, a socket, a device) is deleted on load with one "-> WARNING: " line, or,
-// when it cannot be (a directory with files in it), named once in a warning, and that city and
-// source are not cached for the run. A file that cannot be read or does not check out (no metadata line, another format or version, a city
-// or source other than its name says, a run stamp that is no date and hour, a length other than
-// the bytes that follow, a wrong checksum) is deleted on load with one "-> WARNING: " log line.
+// a directory, a pipe, a socket, a device) is deleted on load with one "-> WARNING: " log line,
+// or, when it cannot be (a directory with files in it), named once in a warning, and that city
+// and source are not cached for the run. A file that cannot be read or does not check out (no
+// metadata line, another format or version, a city or source other than its name says, a run
+// stamp that is no date and hour, a length other than the bytes that follow, a wrong checksum) is
+// deleted on load with one "-> WARNING: " log line.
 //
 // Recency: at most kMaxCities cities are kept; a store that brings in one more drops the cities
 // least recently shown. A city's recency is the newest modification time of its files. markShown

@@ -258,8 +258,12 @@ private slots:
         QCOMPARE(log.messages().size(), 1);
         QVERIFY(log.messages().first().startsWith("<!> The preferences cannot be saved to " + file + ": "));
         AppState again;
-        prefs.loadNow(again, kRunAtOnce); // the store's memory still holds the values of this run
-        QCOMPARE(again.hideAds(), true);
+        again.setHideAds(true);
+        // A load reads what is on disk: nothing was written, so the initial values. The run itself
+        // keeps its values in the state.
+        prefs.loadNow(again, kRunAtOnce);
+        QCOMPARE(again.hideAds(), false);
+        QVERIFY(!QFile::exists(file));
     }
 
     // A save that cannot write the file says so with the reason, never "_savePreferences(): "; the

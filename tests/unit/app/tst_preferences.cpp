@@ -258,11 +258,11 @@ private slots:
         QCOMPARE(log.messages().size(), 1);
         QVERIFY(log.messages().first().startsWith("<!> The preferences cannot be saved to " + file + ": "));
         AppState again;
-        again.setHideAds(true);
-        // A load reads what is on disk: nothing was written, so the initial values. The run itself
+        // A load reads what is on disk: nothing was written, so nothing is found. The run itself
         // keeps its values in the state.
+        log.clear();
         prefs.loadNow(again, kRunAtOnce);
-        QCOMPARE(again.hideAds(), false);
+        QCOMPARE(log.messages(), QStringList{"-> _loadPreferences(): null, null, null, null, null, []"});
         QVERIFY(!QFile::exists(file));
     }
 

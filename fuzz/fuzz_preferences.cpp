@@ -1,10 +1,13 @@
 // Fuzzes the preference decoding: the input is written as the preference file and loaded. Whatever
-// it holds, the load sets prefsLoaded, and what it took survives a save and a second load.
+// it holds, the load sets prefsLoaded, and what it took survives a save and a second load. Runs
+// inside an offscreen QGuiApplication, as the app does: a stored value of a GUI type (a pixmap, a
+// colour) is read through the GUI module, which aborts without one.
 #include "app/appstate.h"
 #include "app/preferences.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QString>
 
 #include <cstdint>
@@ -28,6 +31,16 @@ QString scratchDir()
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_preferences";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,6 +3,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,8 +16,40 @@ LogSink &sink()
     return s;
 }
 
-void writeLine(const QString &line)
+// Outside text (service answers, the configuration, preferences, the catalogue) reaches the log
+// inside messages; a line break in it would let that text add lines of its own. Control
+// characters are written as escapes: \n, \r, \t, others as \xHH (C0, DEL, C1) or \uHHHH (the
+// Unicode line and paragraph separators). A line without them is written as it stands.
+QString escapeControls(const QString &text)
 {
+    const auto isControl = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!isControl(c))
+            escaped += ch;
+        else if (c == u'\n')
+            escaped += QLatin1String("\\n");
+        else if (c == u'\r')
+            escaped += QLatin1String("\\r");
+        else if (c == u'\t')
+            escaped += QLatin1String("\\t");
+        else if (c <= 0xff)
+            escaped += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else
+            escaped += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return escaped;
+}
+
+void writeLine(const QString &unescaped)
+{
+    const QString line = escapeControls(unescaped);
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
@@ -62,10 +95,11 @@ void setLogSink(LogSink s)
 
 void reportError(const QString &what)
 {
-    const QByteArray bytes = (QStringLiteral("ERROR: ") + what).toUtf8();
+    const QString line = escapeControls(QStringLiteral("ERROR: ") + what);
+    const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
     if (sink())
-        sink()(QStringLiteral("ERROR: ") + what);
+        sink()(line);
 }

@@ -7,7 +7,9 @@
 #include <functional>
 
 // Writes "[YYYY-MM-DD HH:MM:SS.mmm] message" (three more digits when the microseconds are
-// not zero) to standard output, one line per call, flushed, in call order.
+// not zero) to standard output, one line per call, flushed, in call order. Every writer here keeps
+// a message on its one line: control characters in it (line breaks, NUL, other C0 controls, DEL,
+// C1 controls, U+2028 and U+2029) are written as "\n", "\r", "\t", "\xHH" or "\uHHHH".
 void debugPrintEx(const QString &message);
 
 // Writes the message as it stands, without a time stamp (dialog trace lines, launch failures).

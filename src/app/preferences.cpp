@@ -4,11 +4,23 @@
 #include "app/jsonint.h"
 #include "app/logging.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +107,95 @@ QString boolText(bool b)
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// A save writes a new file next to the store, "<file name>.XXXXXX" (six letters or digits), reads
+// it back as "<that name>c" and renames it over the store; QSettings' own writing adds "<that
+// name>.lock" and "<that name>.XXXXXX" for a moment. A writer killed on the way leaves these
+// behind; one that has not changed for a minute is no other instance's save in progress.
+constexpr qint64 kStaleTempSeconds = 60;
+
+void removeStaleTempFiles(const QString &storePath)
+{
+    const QFileInfo store(storePath);
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(store.fileName())
+                                     + QStringLiteral(R"(\.[A-Za-z0-9]{6}(c|\.lock|\.[A-Za-z0-9]{6})?$)"));
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kStaleTempSeconds);
+    const QFileInfoList entries = QDir(store.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!pattern.match(entry.fileName()).hasMatch())
+            continue;
+        struct stat st
+        {
+        };
+        const QByteArray path = QFile::encodeName(entry.absoluteFilePath());
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || entry.lastModified().toUTC() > staleBefore)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            debugPrintEx(
+                QStringLiteral("-> Preferences: deleted %1, left by an unfinished save").arg(entry.fileName()));
+    }
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void writeValues(QSettings &settings, const AppState &state)
+{
+    settings.setValue(kId, state.cityId());
+    settings.setValue(kCity, state.cityName());
+    settings.setValue(kRow, state.cityRow());
+    settings.setValue(kCol, state.cityCol());
+    settings.setValue(kAdv, state.hideAds());
+    settings.setValue(kFavorites, encodeFavorites(state.favorites()));
+}
+
+// The file at `path` holds the state's six values, as a new read finds them.
+bool holdsValues(const QString &path, const AppState &state)
+{
+    const QSettings read(path, QSettings::NativeFormat);
+    const std::optional<QString> favorites = favoritesText(read.value(kFavorites));
+    return read.status() == QSettings::NoError && readInt(read.value(kId)) == state.cityId()
+        && readText(read.value(kCity)) == state.cityName() && readText(read.value(kRow)) == state.cityRow()
+        && readText(read.value(kCol)) == state.cityCol() && readBool(read.value(kAdv)) == state.hideAds() && favorites
+        && decodeFavorites(*favorites) == state.favorites();
+}
+
+// Writes the state's values over the store at `path`: QSettings writes them to a new file next to
+// it, which replaces the store only once it reads back whole. QSettings reports a failed write
+// only in part (a write cut short by a full disk still replaces the file), and a failed save must
+// leave the old file as it was. The reason of a failure, or empty.
+QString writeStore(const QString &path, const AppState &state)
+{
+    const QString directory = QFileInfo(path).absolutePath();
+    QDir().mkpath(directory); // when it fails, the file's creation below says why
+    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errnoText(errno);
+    ::close(fd);
+    const QString tempPath = QFile::decodeName(temp);
+    const auto discard = qScopeGuard([&] { ::unlink(temp.constData()); });
+    {
+        QSettings write(tempPath, QSettings::NativeFormat);
+        writeValues(write, state);
+        write.sync();
+        if (write.status() != QSettings::NoError)
+            return QStringLiteral("the file cannot be written");
+    }
+    // Read back through a name QSettings has not seen: it keeps what it wrote under the first.
+    const QString checkPath = tempPath + QStringLiteral("c");
+    const QByteArray check = QFile::encodeName(checkPath);
+    const auto discardCheck = qScopeGuard([&] { ::unlink(check.constData()); });
+    if (::link(temp.constData(), check.constData()) != 0)
+        return errnoText(errno);
+    if (!holdsValues(checkPath, state))
+        return QStringLiteral("the file was written only in part (is the disk full?)");
+    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        return errnoText(errno);
+    return {};
+}
+
 } // namespace
 
 Preferences::Preferences(QString filePath)
@@ -141,6 +242,7 @@ void Preferences::save(AppState &state)
 void Preferences::loadNow(AppState &state, const RebuildRequest &rebuild)
 {
     QSettings &s = store();
+    removeStaleTempFiles(s.fileName());
     if (m_unreadable)
         debugPrintEx(
             QStringLiteral("-> WARNING: the preferences file %1 cannot be read; starting from the initial values")
@@ -206,23 +308,15 @@ void Preferences::loadNow(AppState &state, const RebuildRequest &rebuild)
 
 void Preferences::saveNow(const AppState &state)
 {
-    QSettings &s = store();
-    if (m_unreadable) {
-        // The user changed something: from now on the file holds what they chose.
-        QFile::remove(s.fileName());
-        m_store.reset();
-        m_unreadable = false;
-        store();
-        m_unreadable = false;
+    const QString path = store().fileName();
+    const QString failure = writeStore(path, state);
+    // The next load reads what is on disk now: the new file, or the old one after a failure.
+    m_store.reset();
+    m_unreadable = false;
+    if (!failure.isEmpty()) {
+        debugPrintEx(QStringLiteral("<!> The preferences cannot be saved to %1: %2").arg(path, failure));
+        return;
     }
-    QSettings &w = *m_store;
-    w.setValue(kId, state.cityId());
-    w.setValue(kCity, state.cityName());
-    w.setValue(kRow, state.cityRow());
-    w.setValue(kCol, state.cityCol());
-    w.setValue(kAdv, state.hideAds());
-    w.setValue(kFavorites, encodeFavorites(state.favorites()));
-    w.sync(); // a directory that cannot be written leaves the values in memory for this run
     debugPrintEx(QStringLiteral("_savePreferences(): ")
                  + QStringList{state.cityName(), state.cityRow(), state.cityCol(), boolText(state.hideAds()),
                                listText(state.favorites())}

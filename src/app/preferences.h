@@ -33,6 +33,9 @@ public:
     // Copies the stored values into the state inside a rebuild request, logs them and sets
     // prefsLoaded. An entry of the wrong type is skipped with a warning; a file that cannot be
     // parsed counts as empty and is left alone until the next save.
+    // The load first deletes what a save killed half-way left next to the file (its temporary
+    // file, once it is a minute old). A save logs "_savePreferences(): ..." once the file is
+    // written, or a "<!> " line with the reason when it cannot be; the file then stays as it was.
     void load(AppState &state, RebuildRequest rebuild);
     void save(AppState &state);
 

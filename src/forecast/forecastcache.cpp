@@ -14,11 +14,17 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +65,50 @@ void warnUnwritable(const QString &directory, const QString &why)
         reported.insert(directory);
     }
     warn(QStringLiteral("cannot write to %1 (%2); forecasts are not cached").arg(directory, why));
+}
+
+// A place (one file path) holding something that cannot be removed, such as a directory with
+// files in it, is reported once for the run; its city and source are then simply not cached.
+void warnBlocked(const QString &path, const QString &what, const QString &why)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    {
+        QMutexLocker lock(&mutex);
+        if (reported.contains(path))
+            return;
+        reported.insert(path);
+    }
+    warn(QStringLiteral("%1 is %2 and cannot be deleted (%3); this forecast is not cached")
+             .arg(QFileInfo(path).fileName(), what, why));
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What stands at a path that is not a regular file, as the warnings name it.
+QString kindName(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a directory");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a regular file");
+}
+
+// Removes what stands at the path without following it (an empty directory too); 0 or the errno.
+int removePlace(const QByteArray &path, mode_t mode)
+{
+    const int result = S_ISDIR(mode) ? ::rmdir(path.constData()) : ::unlink(path.constData());
+    return result == 0 ? 0 : errno;
 }
 
 // What the directory listing says about the cached cities: each city's recency (the newest
@@ -187,21 +237,54 @@ bool ForecastCache::store(const Entry &entry)
     meta.insert(QStringLiteral("sha1"), sha1Hex(entry.payload));
     const QByteArray metaLine = QJsonDocument(meta).toJson(QJsonDocument::Compact) + '\n';
 
-    QSaveFile file(filePath(entry.cityId, entry.source));
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(metaLine) == metaLine.size()
-        && file.write(entry.payload) == entry.payload.size() && file.flush();
+    // The entry goes to a new file of its own in the cache directory, which is then renamed over
+    // the city's file: a reader sees the old file or the new one, and whatever stands at the path
+    // (a symbolic link, a pipe) is replaced, never followed or written through.
+    const QString path = filePath(entry.cityId, entry.source);
+    const QByteArray nativePath = QFile::encodeName(path);
+    QByteArray tempPath = nativePath + ".XXXXXX";
+    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+    if (fd < 0) {
+        warnUnwritable(m_directory, errnoText(errno));
+        return false;
+    }
+    QFile file;
+    bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+        && file.write(metaLine) == metaLine.size() && file.write(entry.payload) == entry.payload.size() && file.flush();
+    QString why;
     if (!written) {
         // A write cut short by a full disk returns the bytes it got to without an error code.
-        warnUnwritable(m_directory,
-                       file.error() != QFileDevice::NoError ? file.errorString()
-                                                            : QStringLiteral("the data was written only in part"));
-        return false; // the unfinished file is discarded; the earlier entry stays
+        why = file.error() != QFileDevice::NoError ? file.errorString()
+                                                   : QStringLiteral("the data was written only in part");
+    } else if (::fdatasync(fd) != 0) {
+        written = false;
+        why = errnoText(errno);
     }
     // The time goes on before the rename, so the file never shows up as just shown. Failing to set
     // it only leaves the write time as the city's recency.
-    file.setFileTime(recency, QFileDevice::FileModificationTime);
-    if (!file.commit()) {
-        warnUnwritable(m_directory, file.errorString());
+    if (written)
+        file.setFileTime(recency, QFileDevice::FileModificationTime);
+    file.close();
+    if (!written) {
+        ::unlink(tempPath.constData()); // the earlier entry stays
+        warnUnwritable(m_directory, why);
+        return false;
+    }
+    int renamed = ::rename(tempPath.constData(), nativePath.constData()) == 0 ? 0 : errno;
+    if (renamed == EISDIR || renamed == ENOTEMPTY || renamed == EEXIST) {
+        // A directory stands at the path: an empty one goes, one with files in it stays and
+        // keeps this city and source out of the cache.
+        const int removed = removePlace(nativePath, S_IFDIR);
+        if (removed != 0) {
+            ::unlink(tempPath.constData());
+            warnBlocked(path, QStringLiteral("a directory"), errnoText(removed));
+            return false;
+        }
+        renamed = ::rename(tempPath.constData(), nativePath.constData()) == 0 ? 0 : errno;
+    }
+    if (renamed != 0) {
+        ::unlink(tempPath.constData());
+        warnUnwritable(m_directory, errnoText(renamed));
         return false;
     }
 
@@ -229,19 +312,59 @@ std::optional<ForecastCache::Entry> ForecastCache::load(int cityId, const QStrin
                                                         Forecast::Source source) const
 {
     const QString path = filePath(cityId, source);
-    QFile file(path);
+    const QByteArray nativePath = QFile::encodeName(path);
+    QFile file;
     const auto drop = [&](const QString &why) {
         file.close();
-        QFile::remove(path);
-        warn(QStringLiteral("%1 is deleted: %2").arg(QFileInfo(path).fileName(), why));
+        if (!QFile::remove(path))
+            warn(QStringLiteral("%1 is not used and cannot be deleted: %2").arg(QFileInfo(path).fileName(), why));
+        else
+            warn(QStringLiteral("%1 is deleted: %2").arg(QFileInfo(path).fileName(), why));
+        return std::nullopt;
+    };
+    // Something other than a regular file at the path (a directory, a symbolic link, a pipe, a
+    // socket, a device) is never opened for reading: a pipe would block the caller for good.
+    const auto dropPlace = [&](mode_t mode) {
+        file.close();
+        const int removed = removePlace(nativePath, mode);
+        if (removed == 0)
+            warn(QStringLiteral("%1 is deleted: %2").arg(QFileInfo(path).fileName(), kindName(mode)));
+        else if (removed != ENOENT)
+            warnBlocked(path, kindName(mode), errnoText(removed));
         return std::nullopt;
     };
 
-    if (!file.open(QIODevice::ReadOnly)) {
-        // No entry, or no directory at all: quietly nothing. A file that is there and cannot be
-        // opened is of no use and goes.
-        if (!QFileInfo::exists(path))
+    struct stat before
+    {
+    };
+    if (::lstat(nativePath.constData(), &before) != 0)
+        return std::nullopt; // no entry, or no directory at all: quietly nothing
+    if (!S_ISREG(before.st_mode))
+        return dropPlace(before.st_mode);
+    // The path may have changed since: the open neither follows a link nor waits on a pipe, and
+    // what it opened is checked again.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
             return std::nullopt;
+        struct stat now
+        {
+        };
+        if (::lstat(nativePath.constData(), &now) == 0 && !S_ISREG(now.st_mode))
+            return dropPlace(now.st_mode);
+        // A file that is there and cannot be opened is of no use and goes.
+        return drop(QStringLiteral("cannot be read (%1)").arg(errnoText(error)));
+    }
+    struct stat opened
+    {
+    };
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return dropPlace(opened.st_mode);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return drop(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
     }
 
@@ -291,9 +414,20 @@ void ForecastCache::markShown(int cityId)
 {
     const QDateTime shown = nextShownTime(listCities(m_directory));
     for (const Forecast::Source source : {Forecast::Source::Model, Forecast::Source::Picture}) {
-        QFile file(filePath(cityId, source));
-        if (file.open(QIODevice::ReadOnly))
+        // Only a regular file takes the time; the open never follows a link or waits on a pipe.
+        const int fd = ::open(QFile::encodeName(filePath(cityId, source)).constData(),
+                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st
+        {
+        };
+        QFile file;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+            && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             file.setFileTime(shown, QFileDevice::FileModificationTime);
+        else
+            ::close(fd);
     }
 }
 

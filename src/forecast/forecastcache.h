@@ -20,10 +20,15 @@
 // (keys in QJsonObject's order; a reader takes them in any order). "fetched" is UTC with
 // milliseconds, "length" the payload's size in bytes.
 //
-// A file is replaced atomically (QSaveFile), so a reader sees the old file or the new one. A file
-// that cannot be read or does not check out (no metadata line, another format or version, a city
-// or source other than its name says, a run stamp that is no date and hour, a length other than
-// the bytes that follow, a wrong checksum) is deleted on load with one "-> WARNING: " log line.
+// A file is replaced atomically (written as a new file in the directory, then renamed over the
+// old one), so a reader sees the old file or the new one, and a symbolic link at the path is
+// replaced, never written through. Only regular files are read: anything else at a path (a link,
+// a directory, a pipe, a socket, a device) is deleted on load with one "-> WARNING: " log line,
+// or, when it cannot be (a directory with files in it), named once in a warning, and that city
+// and source are not cached for the run. A file that cannot be read or does not check out (no
+// metadata line, another format or version, a city or source other than its name says, a run
+// stamp that is no date and hour, a length other than the bytes that follow, a wrong checksum) is
+// deleted on load with one "-> WARNING: " log line.
 //
 // Recency: at most kMaxCities cities are kept; a store that brings in one more drops the cities
 // least recently shown. A city's recency is the newest modification time of its files. markShown
@@ -62,13 +67,15 @@ public:
 
     // Writes the entry in place of the city's earlier one of that source, then drops the least
     // recently shown cities beyond kMaxCities (never the city just stored). False when the entry is
-    // malformed (city id not > 0, empty payload, invalid fetch time, run not a runStampTime; logged) or
-    // cannot be written (logged once per directory and run).
+    // malformed (city id not > 0, empty payload, invalid fetch time, run not a runStampTime; logged),
+    // cannot be written (logged once per directory and run), or a directory that cannot be deleted
+    // stands at the entry's path (logged once per path and run).
     bool store(const Entry &entry);
 
     // The city's last stored entry of that source, or nothing: no entry, an entry stored for another
-    // row or column (kept: a later store replaces it), a missing directory (quietly), or a bad file
-    // (deleted, logged).
+    // row or column (kept: a later store replaces it), a missing directory (quietly), a bad file
+    // (deleted, logged), or anything but a regular file at the path (never opened for reading;
+    // deleted when it can be, logged).
     std::optional<Entry> load(int cityId, const QString &row, const QString &col, Forecast::Source source) const;
 
     // The city's forecast is on screen: it becomes the most recently shown city. Quiet no-op when

@@ -42,6 +42,36 @@ private slots:
         QVERIFY2(stamp.match(log.lines().at(0)).hasMatch(), qPrintable(log.lines().at(0)));
         QCOMPARE(log.messages(), (QStringList{"-> first", "-> второй", " plain"}));
     }
+
+    // Outside text inside a message never starts a line of its own or reaches the terminal as a
+    // control: each writer puts the message on one line with its controls escaped.
+    void controlCharactersEscaped_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("line break forging a line")
+            << QStringLiteral("-> New URL: http://a/\n[2026-01-01 00:00:00.000] -> Forged")
+            << QStringLiteral("-> New URL: http://a/\\n[2026-01-01 00:00:00.000] -> Forged");
+        QTest::newRow("CR and tab") << QStringLiteral("a\rb\tc") << QStringLiteral("a\\rb\\tc");
+        QTest::newRow("NUL") << QString(QStringLiteral("x") + QChar(0) + QStringLiteral("y"))
+                             << QStringLiteral("x\\x00y");
+        QTest::newRow("escape and DEL") << QStringLiteral("\x1b[2Jz\x7f") << QStringLiteral("\\x1b[2Jz\\x7f");
+        QTest::newRow("C1 next line and Unicode line separator")
+            << QStringLiteral("a\u0085b\u2028c\u2029d") << QStringLiteral("a\\x85b\\u2028c\\u2029d");
+        QTest::newRow("no controls: as it stands")
+            << QStringLiteral("-> _loadPreferences(): Гродно (РБ), \\n, [1] «ё» 🔥")
+            << QStringLiteral("-> _loadPreferences(): Гродно (РБ), \\n, [1] «ё» 🔥");
+    }
+    void controlCharactersEscaped()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        LogCapture log;
+        debugPrintEx(message);
+        plainPrint(message);
+        reportError(message);
+        QCOMPARE(log.messages(), (QStringList{written, written, QStringLiteral("ERROR: ") + written}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLogging)

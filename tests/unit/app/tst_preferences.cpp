@@ -3,12 +3,15 @@
 #include "app/preferences.h"
 #include "logcapture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -253,10 +256,142 @@ private slots:
         LogCapture log;
         prefs.saveNow(state);
         QCOMPARE(log.messages().size(), 1);
-        QVERIFY(log.messages().first().startsWith("_savePreferences(): "));
+        QVERIFY(log.messages().first().startsWith("<!> The preferences cannot be saved to " + file + ": "));
         AppState again;
-        prefs.loadNow(again, kRunAtOnce); // the store's memory still holds the values of this run
-        QCOMPARE(again.hideAds(), true);
+        // A load reads what is on disk: nothing was written, so nothing is found. The run itself
+        // keeps its values in the state.
+        log.clear();
+        prefs.loadNow(again, kRunAtOnce);
+        QCOMPARE(log.messages(), QStringList{"-> _loadPreferences(): null, null, null, null, null, []"});
+        QVERIFY(!QFile::exists(file));
+    }
+
+    // A save that cannot write the file says so with the reason, never "_savePreferences(): "; the
+    // stored file stays as it was, and a later save that can write is logged as usual.
+    void failedSave_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason"); // a part of the failure line's reason
+        QTest::newRow("a file where the directory should be") << "parent is a file"
+                                                              << "";
+        QTest::newRow("read-only directory") << "read-only"
+                                             << "";
+        QTest::newRow("full disk") << "full disk"
+                                   << "written only in part";
+    }
+    void failedSave()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString file = dir.filePath(QStringLiteral("sub/meteogram.conf"));
+        QVERIFY(QDir().mkpath(dir.filePath("sub")));
+        AppState stored;
+        stored.setCityName(QStringLiteral("Гродно (РБ)"));
+        Preferences(file).saveNow(stored);
+        const QByteArray before = readFile(file);
+        QVERIFY(before.contains("city="));
+
+        std::function<void()> lift; // makes the file writable again
+        const auto liftOnExit = qScopeGuard([&lift] {
+            if (lift)
+                lift();
+        });
+        if (cause == QLatin1String("parent is a file")) {
+            file = dir.filePath(QStringLiteral("sub/meteogram.conf/meteogram.conf"));
+        } else if (cause == QLatin1String("read-only")) {
+            if (geteuid() == 0)
+                QSKIP("root writes into read-only directories: the failure cannot happen");
+            QVERIFY(QFile::setPermissions(dir.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            lift = [&] {
+                QFile::setPermissions(dir.filePath("sub"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            };
+        } else {
+            // A file size limit below the file's size: the kernel refuses the write with EFBIG as it
+            // refuses one on a full disk with ENOSPC.
+            rlimit limit{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlim_t original = limit.rlim_cur;
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 300;
+            lift = [original, oldHandler] {
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = original;
+                setrlimit(RLIMIT_FSIZE, &limit);
+                std::signal(SIGXFSZ, oldHandler);
+            };
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+
+        AppState state;
+        state.setCityName(QStringLiteral("Августов (РП)"));
+        QList<int> favorites; // a file larger than the size limit, whose lock file is not
+        for (int id = 1; id <= 150; ++id)
+            favorites << id;
+        state.setFavorites(favorites);
+        Preferences prefs(file);
+        LogCapture log;
+        prefs.saveNow(state);
+        prefs.saveNow(state);
+        if (lift)
+            lift(); // the size limit would cut the test's own output too
+        lift = nullptr;
+        const QStringList lines = log.messages();
+        QCOMPARE(lines.size(), 2);
+        for (const QString &line : lines) {
+            QVERIFY2(line.startsWith("<!> The preferences cannot be saved to " + file + ": ") && line.contains(reason),
+                     qPrintable(line));
+        }
+        QCOMPARE(readFile(dir.filePath("sub/meteogram.conf")), before);
+
+        if (cause != QLatin1String("parent is a file")) {
+            log.clear();
+            prefs.saveNow(state);
+            QCOMPARE(log.messages().size(), 1);
+            QVERIFY2(
+                log.messages().first().startsWith("_savePreferences(): Августов (РП), 339, 241, false, [1, 2, 3, "),
+                qPrintable(log.messages().first()));
+            QVERIFY(readFile(file).contains(QStringLiteral("Августов").toUtf8()));
+        }
+    }
+
+    // A save killed between writing its temporary file and renaming it leaves that file behind;
+    // the next start deletes it once it is old, and nothing else.
+    void staleTemporaryFilesDeleted()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("meteogram.conf"));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        const auto place = [&](const QString &name, const QDateTime &time) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[General]\nid=2\n");
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        };
+        place(QStringLiteral("meteogram.conf.aB3dE9"), old); // left by a killed save
+        place(QStringLiteral("meteogram.conf.Zz0000"), old); // and another one
+        place(QStringLiteral("meteogram.conf.q1W2e3"), QDateTime::currentDateTime()); // a save in progress
+        place(QStringLiteral("meteogram.conf.lock"), old); // not of the writer's pattern
+        place(QStringLiteral("meteogram.conf.aB3dE9x"), old);
+        place(QStringLiteral("other.conf.aB3dE9"), old);
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("meteogram.conf.dir123"))));
+        writeFile(file, "[General]\nid=5\n");
+
+        AppState state;
+        Preferences prefs(file);
+        LogCapture log;
+        prefs.loadNow(state, kRunAtOnce);
+        QCOMPARE(state.cityId(), 5);
+        QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left,
+                 (QStringList{"meteogram.conf", "meteogram.conf.aB3dE9x", "meteogram.conf.dir123",
+                              "meteogram.conf.lock", "meteogram.conf.q1W2e3", "other.conf.aB3dE9"}));
+        QCOMPARE(log.messages().filter(QStringLiteral("left by an unfinished save")).size(), 2);
     }
 };
 

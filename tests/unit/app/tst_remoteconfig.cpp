@@ -201,6 +201,18 @@ private slots:
             << QStringList{"-> WARNING: The new picture address is not an http(s) address; it is not taken: "
                            "file:///etc/passwd"}
             << 0;
+        // A configuration cannot add lines to the log through the addresses it gives.
+        QTest::newRow("line break in the template")
+            << R"({"update_url":"true","url":"https://other.example/p?%row%\n[2026-01-01 00:00:00.000] -> Forged","build":"12"})"
+            << "12"
+            << "https://other.example/p?%row%\n[2026-01-01 00:00:00.000] -> Forged"
+            << QStringList{"-> New URL: https://other.example/p?%row%\\n[2026-01-01 00:00:00.000] -> Forged"} << 0;
+        QTest::newRow("CR and NUL in a template not taken")
+            << R"({"update_url":"true","url":"file:///x\r\u0000y","build":"12"})"
+            << "12" << kDefaultTemplate
+            << QStringList{"-> WARNING: The new picture address is not an http(s) address; it is not taken: "
+                           "file:///x\\r\\x00y"}
+            << 0;
         QTest::newRow("url missing stops before the update check")
             << R"({"update_url":"true","build":"13"})"
             << "12" << kDefaultTemplate << QStringList{"ERROR: configuration \"url\" is not a text"} << 0;

@@ -13,8 +13,11 @@
 
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,10 +77,23 @@ QSet<int> cachedCities(const QString &directory)
 
 enum class Unwritable { ReadOnly, FileInPlace, FileInPlaceOfParent, FullDisk };
 
+// What stands at a cache file's path instead of a regular file.
+enum class Place { Fifo, LinkToOutsideFile, LinkToCacheFile, DanglingLink, EmptyDirectory, FullDirectory };
+
+// Whether anything (even a dangling link) is at the path, without following it.
+bool placeExists(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ForecastCache::Entry)
 Q_DECLARE_METATYPE(Unwritable)
+Q_DECLARE_METATYPE(Place)
 
 class TestForecastCache : public QObject
 {
@@ -317,6 +333,127 @@ private slots:
         QVERIFY(cache.store(makeEntry(5, Forecast::Source::Model)));
         QVERIFY(cache.load(5, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model));
         QCOMPARE(warnings(log).size(), 1);
+    }
+
+    // Something other than a regular file at city 5's model path. The load never opens it to read
+    // (a pipe would block it for good), removes it when it can, and otherwise names it once and
+    // leaves that one place out of the cache; the rest of the cache goes on.
+    void notARegularFile_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<QString>("warning"); // the one warning, after "-> WARNING: Forecast cache: "
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("named pipe") << Place::Fifo << "5.model.fc is deleted: a named pipe" << true;
+        QTest::newRow("link to a file outside the cache")
+            << Place::LinkToOutsideFile << "5.model.fc is deleted: a symbolic link" << true;
+        QTest::newRow("link to another good cache file")
+            << Place::LinkToCacheFile << "5.model.fc is deleted: a symbolic link" << true;
+        QTest::newRow("dangling link") << Place::DanglingLink << "5.model.fc is deleted: a symbolic link" << true;
+        QTest::newRow("empty directory") << Place::EmptyDirectory << "5.model.fc is deleted: a directory" << true;
+        QTest::newRow("directory with a file in it")
+            << Place::FullDirectory
+            << "5.model.fc is a directory and cannot be deleted (Directory not empty); this forecast is not cached"
+            << false;
+    }
+    void notARegularFile()
+    {
+        QFETCH(Place, place);
+        QFETCH(QString, warning);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        ForecastCache cache(dir.path());
+        QVERIFY(cache.store(makeEntry(6, Forecast::Source::Model)));
+        const QString path = cache.filePath(5, Forecast::Source::Model);
+        const QByteArray nativePath = QFile::encodeName(path);
+        const QString outsideFile = outside.filePath(QStringLiteral("notes.txt"));
+        QVERIFY(writeAll(outsideFile, "the user's own file"));
+        switch (place) {
+        case Place::Fifo:
+            QCOMPARE(::mkfifo(nativePath.constData(), 0600), 0);
+            break;
+        case Place::LinkToOutsideFile:
+            QVERIFY(QFile::link(outsideFile, path));
+            break;
+        case Place::LinkToCacheFile:
+            QVERIFY(QFile::link(cache.filePath(6, Forecast::Source::Model), path));
+            break;
+        case Place::DanglingLink:
+            QVERIFY(QFile::link(outside.filePath(QStringLiteral("gone")), path));
+            break;
+        case Place::EmptyDirectory:
+            QVERIFY(QDir().mkdir(path));
+            break;
+        case Place::FullDirectory:
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(writeAll(path + QStringLiteral("/inside"), "x"));
+            break;
+        }
+        LogCapture log;
+
+        // The load runs on a thread of its own, so that a load stuck on the pipe fails the test
+        // instead of stopping the suite; a writer opening the pipe then lets it go.
+        auto loaded = std::async(std::launch::async, [&] {
+            return cache.load(5, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model).has_value();
+        });
+        if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(nativePath.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer); // the reader's open returns, and its read sees the end
+            loaded.wait();
+            QFAIL("the load blocked on what stands at the path");
+        }
+        QVERIFY(!loaded.get());
+        QCOMPARE(warnings(log), QStringList{QStringLiteral("-> WARNING: Forecast cache: ") + warning});
+        QCOMPARE(placeExists(path), !removed);
+        QCOMPARE(readAll(outsideFile), QByteArray("the user's own file"));
+        QVERIFY(cache.load(6, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model));
+
+        // The place takes a new entry when it was freed; otherwise the store fails without a
+        // second warning, and other places still store.
+        cache.markShown(5);
+        QCOMPARE(cache.store(makeEntry(5, Forecast::Source::Model)), removed);
+        QCOMPARE(cache.load(5, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model).has_value(),
+                 removed);
+        QVERIFY(cache.store(makeEntry(7, Forecast::Source::Model)));
+        QCOMPARE(warnings(log).size(), 1);
+        QCOMPARE(QFileInfo(path).isDir(), !removed);
+        QCOMPARE(readAll(outsideFile), QByteArray("the user's own file"));
+    }
+
+    // A symbolic link put at a cache file's path while the app runs: a store replaces the link
+    // with the entry and never writes through it to the file it points at.
+    void linkPlacedWhileRunning_data()
+    {
+        QTest::addColumn<bool>("cityKnown"); // the city had an entry before the link came
+        QTest::newRow("over a stored entry") << true;
+        QTest::newRow("at a new city's path") << false;
+    }
+    void linkPlacedWhileRunning()
+    {
+        QFETCH(bool, cityKnown);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        ForecastCache cache(dir.path());
+        if (cityKnown)
+            QVERIFY(cache.store(makeEntry(5, Forecast::Source::Model)));
+        const QString path = cache.filePath(5, Forecast::Source::Model);
+        const QString target = outside.filePath(QStringLiteral("target"));
+        QVERIFY(writeAll(target, "the user's own file"));
+        QFile::remove(path);
+        QVERIFY(QFile::link(target, path));
+        LogCapture log;
+
+        QVERIFY(cache.store(makeEntry(5, Forecast::Source::Model, "{\"fresh\":true}")));
+        QCOMPARE(readAll(target), QByteArray("the user's own file"));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(path).isFile());
+        const auto loaded = cache.load(5, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->payload, QByteArray("{\"fresh\":true}"));
+        QCOMPARE(log.messages(), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("5.model.fc")});
     }
 
     // A fetch time after now (the clock has been set back since) is a good entry that is just new.

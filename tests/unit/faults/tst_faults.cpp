@@ -45,6 +45,8 @@ enum class CacheDamage {
     FetchedInTheFuture, // the clock has been set back since the entry was stored
     ReadOnlyDirectory,
     ParentIsAFile, // nothing can be written: a file stands where a folder should be
+    EmptyDirectory, // an empty directory where the current city's file should be
+    FullDirectory, // a directory with a file in it there
 };
 
 // A store as a save writes it: Гродно, strip removed, three favourites.
@@ -612,7 +614,7 @@ private slots:
         QCOMPARE(readFile(prefsPath()), prefs);
     }
 
-    // Saves into a configuration directory that cannot be written: the save fails quietly, the
+    // Saves into a configuration directory that cannot be written: the save fails with one line, the
     // state keeps the change for the rest of the run, the forecast goes on, and a stored file
     // stays as it was.
     void unwritableConfigurationDirectory_data()
@@ -645,7 +647,10 @@ private slots:
         LogCapture log;
         QVERIFY(build([this] { m_home->toggleFavorite(); }));
         QCOMPARE(m_home->isFavorite(), !wasFavorite);
-        QTRY_VERIFY_WITH_TIMEOUT(!log.messages().filter(QStringLiteral("_savePreferences(): ")).isEmpty(), 5000);
+        // The failed save says so, and never claims it saved.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !log.messages().filter(QStringLiteral("<!> The preferences cannot be saved to ")).isEmpty(), 5000);
+        QCOMPARE(log.messages().filter(QStringLiteral("_savePreferences(): ")), QStringList());
         QCOMPARE(m_forecast->status(), ForecastController::Shown);
 
         QVERIFY(build([this] { m_home->removeAds(); }));
@@ -683,6 +688,12 @@ private slots:
         QTest::newRow("read-only directory") << CacheDamage::ReadOnlyDirectory << picture << unwritable << true;
         QTest::newRow("a file in place of a parent folder")
             << CacheDamage::ParentIsAFile << model << unwritable << false;
+        QTest::newRow("an empty directory in place of the file")
+            << CacheDamage::EmptyDirectory << picture
+            << QStringLiteral("-> WARNING: Forecast cache: 3.picture.fc is deleted: a directory") << false;
+        QTest::newRow("a directory with a file in place of the file")
+            << CacheDamage::FullDirectory << model
+            << QStringLiteral("-> WARNING: Forecast cache: 3.model.fc is a directory and cannot be deleted (") << false;
     }
     void damagedCache()
     {
@@ -759,6 +770,14 @@ private slots:
         case CacheDamage::ParentIsAFile:
             QVERIFY(writeFile(root, QByteArrayLiteral("not a folder")));
             break;
+        case CacheDamage::EmptyDirectory:
+            QVERIFY(QDir().mkpath(path));
+            break;
+        case CacheDamage::FullDirectory:
+            QVERIFY(writeFile(path + QStringLiteral("/inside"), QByteArrayLiteral("x")));
+            untouchedPath = path + QStringLiteral("/inside");
+            untouched = "x";
+            break;
         }
 
         m_source = source;
@@ -783,7 +802,8 @@ private slots:
         // never the damaged file.
         const std::optional<ForecastCache::Entry> now =
             ForecastCache(directory).load(3, QStringLiteral("350"), QStringLiteral("260"), kind);
-        if (damage == CacheDamage::ParentIsAFile || damage == CacheDamage::ReadOnlyDirectory) {
+        if (damage == CacheDamage::ParentIsAFile || damage == CacheDamage::ReadOnlyDirectory
+            || damage == CacheDamage::FullDirectory) {
             QCOMPARE(now.has_value(), damage == CacheDamage::ReadOnlyDirectory);
         } else {
             QVERIFY(now.has_value());

@@ -57,6 +57,15 @@ QString Theme::iconFamily() const
 }
 QString Theme::outlinedIconFamily() const
 {
+    // Registered on first use: only the favourite arrows show outlined glyphs, and a start
+    // without them would otherwise pay for FreeType unpacking the WOFF2 file (brotli) for
+    // fontconfig's query and again for the face of each font engine.
+    static const bool loaded = [] {
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIconsOutlined-Regular.woff2"));
+        return true;
+    }();
+    Q_UNUSED(loaded);
     return QString::fromLatin1(Icons::outlinedFamily);
 }
 
@@ -64,8 +73,6 @@ void Theme::loadFonts()
 {
     static const bool loaded = [] {
         QFontDatabase::addApplicationFont(QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIcons-Regular.ttf"));
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIconsOutlined-Regular.woff2"));
         return true;
     }();
     Q_UNUSED(loaded);

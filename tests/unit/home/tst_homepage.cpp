@@ -133,8 +133,10 @@ private slots:
         QFETCH(bool, shown);
         m_state.setFavorites(favorites);
         rebuild();
-        QCOMPARE(item("previousFavoriteButton")->isVisible(), shown);
-        QCOMPARE(item("nextFavoriteButton")->isVisible(), shown);
+        // The arrows are made only while they show.
+        const auto showing = [this](const char *name) { return item(name) && item(name)->isVisible(); };
+        QTRY_COMPARE(showing("previousFavoriteButton"), shown);
+        QTRY_COMPARE(showing("nextFavoriteButton"), shown);
     }
 
     void buttonsOnAWindow720High()

@@ -137,6 +137,15 @@ private slots:
         const auto showing = [this](const char *name) { return item(name) && item(name)->isVisible(); };
         QTRY_COMPARE(showing("previousFavoriteButton"), shown);
         QTRY_COMPARE(showing("nextFavoriteButton"), shown);
+        // Their glyphs come from the outlined icon font, registered when first asked for: one
+        // ligature glyph as wide as its size (50 px), not the icon's name spelt out in letters.
+        for (const char *name : {"previousFavoriteButton", "nextFavoriteButton"}) {
+            if (!shown)
+                break;
+            const auto *glyph = item(name)->property("contentItem").value<QQuickItem *>();
+            QVERIFY(glyph);
+            QVERIFY2(glyph->implicitWidth() <= 60, qPrintable(QString::number(glyph->implicitWidth())));
+        }
     }
 
     void buttonsOnAWindow720High()

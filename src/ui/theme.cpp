@@ -72,6 +72,11 @@ QString Theme::outlinedIconFamily() const
 void Theme::loadFonts()
 {
     static const bool loaded = [] {
+        // The font database is filled first, so that the bundled font is registered after the
+        // system's fonts and wins over a system font of the same family and style (the Debian
+        // package of these icons installs them as WOFF2 too, which FreeType would unpack for
+        // every start); filling it costs nothing extra, the first text would do it anyway.
+        QFontDatabase::families();
         QFontDatabase::addApplicationFont(QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();

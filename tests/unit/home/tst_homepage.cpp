@@ -237,8 +237,9 @@ private slots:
         QQuickItem *ageBar = item("ageBar");
         QQuickItem *view = item("forecastView");
         QTRY_VERIFY(ageBar->isVisible());
-        QVERIFY(item("errorBadge")->isVisible());
-        QVERIFY(item("badgeRetryButton")->isVisible());
+        // The badge and the retry are made when the load fails.
+        QTRY_VERIFY(item("errorBadge") && item("errorBadge")->isVisible());
+        QTRY_VERIFY(item("badgeRetryButton") && item("badgeRetryButton")->isVisible());
         const QRectF bar = ageBar->mapRectToScene(ageBar->boundingRect());
         const QRectF forecast = view->mapRectToScene(view->boundingRect());
         QVERIFY2(
@@ -290,7 +291,7 @@ private slots:
         m_standin.setFault(StandinServer::picturePath(), bad);
         rebuild();
         QTRY_COMPARE(m_forecast.status(), ForecastController::Failed);
-        QVERIFY(item("errorMark")->isVisible());
+        QTRY_VERIFY(item("errorMark") && item("errorMark")->isVisible());
 
         // The next load is slow: the error mark stays while it runs.
         StandinServer::Fault delayed;
@@ -299,7 +300,10 @@ private slots:
         m_standin.clearFault(StandinServer::picturePath());
         rebuild();
         QCOMPARE(m_forecast.status(), ForecastController::Failed);
+        QVERIFY(item("errorMark") && item("errorMark")->isVisible());
         QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+        // The mark is gone with its status.
+        QTRY_VERIFY(!item("errorMark") || !item("errorMark")->isVisible());
         m_standin.clearFaults();
     }
 
@@ -311,8 +315,10 @@ private slots:
         m_standin.setFault(StandinServer::pagePath(), delayed);
         rebuild();
         QCOMPARE(m_forecast.status(), ForecastController::Waiting);
-        QVERIFY(item("waitingView")->isVisible());
+        QTRY_VERIFY(item("waitingView") && item("waitingView")->isVisible());
+        QCOMPARE(m_forecast.status(), ForecastController::Waiting);
         QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+        QTRY_VERIFY(!item("waitingView") || !item("waitingView")->isVisible());
         m_standin.clearFaults();
     }
 

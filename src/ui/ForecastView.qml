@@ -22,59 +22,67 @@ Item {
         root.viewer?.resetZoom()
     }
 
-    Column {
-        objectName: "waitingView"
-        visible: root.status === ForecastController.Waiting
+    // The waiting view and the error mark are made only while their status holds: most starts
+    // never show either, and making them costs a good part of the home screen's first build.
+    Loader {
         anchors.centerIn: parent
-        spacing: 30
+        active: root.status === ForecastController.Waiting
+        sourceComponent: Column {
+            objectName: "waitingView"
+            spacing: 30
 
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: AppState.cityName
-            color: "white"
-            font.pixelSize: 18
-            font.weight: Font.Bold
-        }
-        BusyIndicator {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 60
-            height: 60
-            running: parent.visible
-            Material.accent: "white"
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: AppState.cityName
+                color: "white"
+                font.pixelSize: 18
+                font.weight: Font.Bold
+            }
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 60
+                height: 60
+                running: true
+                Material.accent: "white"
+            }
         }
     }
 
-    MaterialIcon {
-        id: errorMark
-        objectName: "errorMark"
-        visible: root.status === ForecastController.Failed
-        anchors.centerIn: parent
-        name: "error_outline"
-        size: 60
-        color: Theme.red
-    }
+    Loader {
+        anchors.fill: parent
+        active: root.status === ForecastController.Failed
+        sourceComponent: Item {
+            MaterialIcon {
+                id: errorMark
+                objectName: "errorMark"
+                anchors.centerIn: parent
+                name: "error_outline"
+                size: 60
+                color: Theme.red
+            }
 
-    // Under the error mark: what failed, and a retry that reloads as F5 does.
-    Column {
-        objectName: "failureNote"
-        visible: errorMark.visible
-        anchors.top: errorMark.bottom
-        anchors.topMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 8
+            // Under the error mark: what failed, and a retry that reloads as F5 does.
+            Column {
+                objectName: "failureNote"
+                anchors.top: errorMark.bottom
+                anchors.topMargin: 12
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
 
-        Label {
-            objectName: "failureText"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: ForecastController.failureText
-            color: "white"
-            font.pixelSize: 16
-        }
-        Button {
-            objectName: "retryButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Повторить"
-            onClicked: MyHomePageState.reload()
+                Label {
+                    objectName: "failureText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: ForecastController.failureText
+                    color: "white"
+                    font.pixelSize: 16
+                }
+                Button {
+                    objectName: "retryButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Повторить"
+                    onClicked: MyHomePageState.reload()
+                }
+            }
         }
     }
 
@@ -120,13 +128,17 @@ Item {
             anchors.centerIn: parent
             spacing: 8
 
-            MaterialIcon {
-                objectName: "errorBadge"
-                visible: ForecastController.loadFailed
+            // The badge, what failed and the retry are made only when the fresh load failed.
+            Loader {
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                name: "error_outline"
-                size: 20
-                color: Theme.red
+                active: ForecastController.loadFailed
+                sourceComponent: MaterialIcon {
+                    objectName: "errorBadge"
+                    name: "error_outline"
+                    size: 20
+                    color: Theme.red
+                }
             }
             Label {
                 objectName: "ageText"
@@ -135,21 +147,28 @@ Item {
                 color: ForecastController.stale ? Theme.red : Theme.onSurface
                 font.pixelSize: 14
             }
-            Label {
-                objectName: "badgeFailureText"
-                visible: ForecastController.loadFailed
+            Loader {
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                text: "· " + ForecastController.failureText
-                color: Theme.red
-                font.pixelSize: 14
-            }
-            Button {
-                objectName: "badgeRetryButton"
-                visible: ForecastController.loadFailed
-                anchors.verticalCenter: parent.verticalCenter
-                flat: true
-                text: "Повторить"
-                onClicked: MyHomePageState.reload()
+                active: ForecastController.loadFailed
+                sourceComponent: Row {
+                    spacing: 8
+
+                    Label {
+                        objectName: "badgeFailureText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "· " + ForecastController.failureText
+                        color: Theme.red
+                        font.pixelSize: 14
+                    }
+                    Button {
+                        objectName: "badgeRetryButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        flat: true
+                        text: "Повторить"
+                        onClicked: MyHomePageState.reload()
+                    }
+                }
             }
         }
     }

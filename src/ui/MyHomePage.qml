@@ -102,27 +102,33 @@ Page {
             tip: "Меню"
             onClicked: menu.openMenu()
         }
-        FloatingButton {
-            objectName: "previousFavoriteButton"
-            visible: MyHomePageState.showFavoriteArrows
+        // The favourite arrows are made only while they show: most starts have none, and their
+        // outlined glyphs need a font of their own.
+        Loader {
             anchors { left: parent.left; leftMargin: 30; verticalCenter: parent.verticalCenter }
-            glyph: "arrow_circle_left_outlined"
-            glyphSize: 50
-            glyphColor: Theme.blue
-            fill: Qt.rgba(1, 1, 1, 0.5)
-            tip: "Предыдущий фаворит"
-            onClicked: MyHomePageState.previousFavorite()
+            active: MyHomePageState.showFavoriteArrows
+            sourceComponent: FloatingButton {
+                objectName: "previousFavoriteButton"
+                glyph: "arrow_circle_left_outlined"
+                glyphSize: 50
+                glyphColor: Theme.blue
+                fill: Qt.rgba(1, 1, 1, 0.5)
+                tip: "Предыдущий фаворит"
+                onClicked: MyHomePageState.previousFavorite()
+            }
         }
-        FloatingButton {
-            objectName: "nextFavoriteButton"
-            visible: MyHomePageState.showFavoriteArrows
+        Loader {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-            glyph: "arrow_circle_right_outlined"
-            glyphSize: 50
-            glyphColor: Theme.blue
-            fill: Qt.rgba(1, 1, 1, 0.5)
-            tip: "Следующий фаворит"
-            onClicked: MyHomePageState.nextFavorite()
+            active: MyHomePageState.showFavoriteArrows
+            sourceComponent: FloatingButton {
+                objectName: "nextFavoriteButton"
+                glyph: "arrow_circle_right_outlined"
+                glyphSize: 50
+                glyphColor: Theme.blue
+                fill: Qt.rgba(1, 1, 1, 0.5)
+                tip: "Следующий фаворит"
+                onClicked: MyHomePageState.nextFavorite()
+            }
         }
         FloatingButton {
             objectName: "favoriteButton"

@@ -57,15 +57,27 @@ QString Theme::iconFamily() const
 }
 QString Theme::outlinedIconFamily() const
 {
+    // Registered on first use: only the favourite arrows show outlined glyphs, and a start
+    // without them would otherwise pay for FreeType unpacking the WOFF2 file (brotli) for
+    // fontconfig's query and again for the face of each font engine.
+    static const bool loaded = [] {
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIconsOutlined-Regular.woff2"));
+        return true;
+    }();
+    Q_UNUSED(loaded);
     return QString::fromLatin1(Icons::outlinedFamily);
 }
 
 void Theme::loadFonts()
 {
     static const bool loaded = [] {
+        // The font database is filled first, so that the bundled font is registered after the
+        // system's fonts and wins over a system font of the same family and style (the Debian
+        // package of these icons installs them as WOFF2 too, which FreeType would unpack for
+        // every start); filling it costs nothing extra, the first text would do it anyway.
+        QFontDatabase::families();
         QFontDatabase::addApplicationFont(QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIcons-Regular.ttf"));
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIconsOutlined-Regular.woff2"));
         return true;
     }();
     Q_UNUSED(loaded);

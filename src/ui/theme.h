@@ -46,8 +46,9 @@ public:
     QColor splash() const;
     QColor noticeBackground() const;
     QString iconFamily() const;
+    // The outlined icon font is registered with the application at the first call.
     QString outlinedIconFamily() const;
 
-    // Registers the bundled icon fonts with the application (once; before the first QML load).
+    // Registers the bundled filled icon font with the application (once; before the first QML load).
     static void loadFonts();
 };

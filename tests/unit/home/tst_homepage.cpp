@@ -133,8 +133,19 @@ private slots:
         QFETCH(bool, shown);
         m_state.setFavorites(favorites);
         rebuild();
-        QCOMPARE(item("previousFavoriteButton")->isVisible(), shown);
-        QCOMPARE(item("nextFavoriteButton")->isVisible(), shown);
+        // The arrows are made only while they show.
+        const auto showing = [this](const char *name) { return item(name) && item(name)->isVisible(); };
+        QTRY_COMPARE(showing("previousFavoriteButton"), shown);
+        QTRY_COMPARE(showing("nextFavoriteButton"), shown);
+        // Their glyphs come from the outlined icon font, registered when first asked for: one
+        // ligature glyph as wide as its size (50 px), not the icon's name spelt out in letters.
+        for (const char *name : {"previousFavoriteButton", "nextFavoriteButton"}) {
+            if (!shown)
+                break;
+            const auto *glyph = item(name)->property("contentItem").value<QQuickItem *>();
+            QVERIFY(glyph);
+            QVERIFY2(glyph->implicitWidth() <= 60, qPrintable(QString::number(glyph->implicitWidth())));
+        }
     }
 
     void buttonsOnAWindow720High()
@@ -226,8 +237,9 @@ private slots:
         QQuickItem *ageBar = item("ageBar");
         QQuickItem *view = item("forecastView");
         QTRY_VERIFY(ageBar->isVisible());
-        QVERIFY(item("errorBadge")->isVisible());
-        QVERIFY(item("badgeRetryButton")->isVisible());
+        // The badge and the retry are made when the load fails.
+        QTRY_VERIFY(item("errorBadge") && item("errorBadge")->isVisible());
+        QTRY_VERIFY(item("badgeRetryButton") && item("badgeRetryButton")->isVisible());
         const QRectF bar = ageBar->mapRectToScene(ageBar->boundingRect());
         const QRectF forecast = view->mapRectToScene(view->boundingRect());
         QVERIFY2(
@@ -279,7 +291,7 @@ private slots:
         m_standin.setFault(StandinServer::picturePath(), bad);
         rebuild();
         QTRY_COMPARE(m_forecast.status(), ForecastController::Failed);
-        QVERIFY(item("errorMark")->isVisible());
+        QTRY_VERIFY(item("errorMark") && item("errorMark")->isVisible());
 
         // The next load is slow: the error mark stays while it runs.
         StandinServer::Fault delayed;
@@ -288,7 +300,10 @@ private slots:
         m_standin.clearFault(StandinServer::picturePath());
         rebuild();
         QCOMPARE(m_forecast.status(), ForecastController::Failed);
+        QVERIFY(item("errorMark") && item("errorMark")->isVisible());
         QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+        // The mark is gone with its status.
+        QTRY_VERIFY(!item("errorMark") || !item("errorMark")->isVisible());
         m_standin.clearFaults();
     }
 
@@ -300,8 +315,10 @@ private slots:
         m_standin.setFault(StandinServer::pagePath(), delayed);
         rebuild();
         QCOMPARE(m_forecast.status(), ForecastController::Waiting);
-        QVERIFY(item("waitingView")->isVisible());
+        QTRY_VERIFY(item("waitingView") && item("waitingView")->isVisible());
+        QCOMPARE(m_forecast.status(), ForecastController::Waiting);
         QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+        QTRY_VERIFY(!item("waitingView") || !item("waitingView")->isVisible());
         m_standin.clearFaults();
     }
 

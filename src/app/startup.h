@@ -15,7 +15,7 @@ class AppState;
 // and the city catalogue) and the home screen's start-up reads (the package information and the
 // preferences). The four complete later, on the UI thread, in no fixed order; the two reads copy
 // their values within rebuild requests of the home screen, and the home screen shows a forecast
-// once both are in (packageInfoLoaded, prefsLoaded).
+// once both are in and its window has a size (MyHomePageState::readyToLoad).
 //
 // A stored city id of 0 is derived from the catalogue (deriveCityId) once both the catalogue and
 // the preferences are in, whichever comes last: before that the id in AppState is not yet the

@@ -1,6 +1,7 @@
 // Preferences: load, save, restart round trips and damaged stores.
 #include "app/appstate.h"
 #include "app/preferences.h"
+#include "filesizelimit.h"
 #include "logcapture.h"
 
 #include <QDir>
@@ -310,19 +311,8 @@ private slots:
         } else {
             // A file size limit below the file's size: the kernel refuses the write with EFBIG as it
             // refuses one on a full disk with ENOSPC.
-            rlimit limit{};
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-            const rlim_t original = limit.rlim_cur;
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            limit.rlim_cur = 300;
-            lift = [original, oldHandler] {
-                rlimit limit{};
-                getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = original;
-                setrlimit(RLIMIT_FSIZE, &limit);
-                std::signal(SIGXFSZ, oldHandler);
-            };
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            lift = limitFileSize(300);
+            QVERIFY(lift);
         }
 
         AppState state;

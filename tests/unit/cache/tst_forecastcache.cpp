@@ -1,5 +1,6 @@
 // ForecastCache: the last forecast of each city and source on disk, its bad files and unwritable
 // directories, and the texts that date a cached forecast.
+#include "filesizelimit.h"
 #include "forecast/forecastcache.h"
 #include "forecast/imageex.h"
 #include "logcapture.h"
@@ -523,19 +524,8 @@ private slots:
             QVERIFY(ForecastCache(directory).store(makeEntry(1, Forecast::Source::Model)));
             earlier = readAll(ForecastCache(directory).filePath(1, Forecast::Source::Model));
             payload = QByteArray(64 * 1024, 'x');
-            rlimit limit{};
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-            const rlim_t original = limit.rlim_cur;
-            limit.rlim_cur = 4096;
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            lift = [original, oldHandler] {
-                rlimit limit{};
-                getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = original;
-                setrlimit(RLIMIT_FSIZE, &limit);
-                std::signal(SIGXFSZ, oldHandler);
-            };
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            lift = limitFileSize(4096);
+            QVERIFY(lift);
             break;
         }
         }

@@ -15,6 +15,14 @@ namespace {
 // waits, so a fast server cannot fill the memory ahead of the cap check.
 constexpr qint64 kReadBufferBytes = 256 * 1024;
 
+double g_deadlineScale = 1.0;
+
+// "20 s" for whole seconds, "N ms" otherwise: how a deadline is named in error texts.
+QString durationText(int ms)
+{
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
 // The address as a URL to request, or an invalid URL and why (Qt's client would otherwise read
 // file: and qrc: addresses).
 QUrl parseWebAddress(const QString &address, QString *why)
@@ -45,8 +53,10 @@ std::optional<int> httpStatusOf(const QNetworkReply &reply)
     // Only a broken transfer is a failure, even when the status line had already arrived: the
     // network-level errors (refused, reset in the middle of the body, timed out, aborted, TLS)
     // and a response that broke the protocol.
+    // A redirect the request's policy does not follow is the answer too: its 3xx status.
     const QNetworkReply::NetworkError error = reply.error();
-    const bool transferBroke = (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError)
+    const bool transferBroke = (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError
+                                && error != QNetworkReply::InsecureRedirectError)
         || error == QNetworkReply::ProtocolFailure;
     if (transferBroke)
         return std::nullopt;
@@ -60,8 +70,18 @@ struct Transfer
     qint64 maxBytes = 0;
     HttpDone done;
     QByteArray body;
+    int deadlineMs = 0;
     bool tooLarge = false;
+    bool deadlinePassed = false;
     bool contextGone = false;
+
+    void passDeadline()
+    {
+        if (reply->isFinished())
+            return;
+        deadlinePassed = true;
+        reply->abort(); // finishes the reply at once
+    }
 
     void refuse()
     {
@@ -107,6 +127,9 @@ struct Transfer
         if (tooLarge) {
             result.outcome = HttpResult::Outcome::TooLarge;
             result.errorText = QStringLiteral("The answer is larger than ") + byteSizeText(maxBytes);
+        } else if (deadlinePassed) {
+            result.outcome = HttpResult::Outcome::DeadlinePassed;
+            result.errorText = QStringLiteral("No complete answer within ") + durationText(deadlineMs);
         } else if (const std::optional<int> status = httpStatusOf(*reply)) {
             result.outcome = HttpResult::Outcome::Answered;
             result.status = *status;
@@ -145,6 +168,20 @@ bool isWebAddress(const QUrl &url)
         && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
+bool isRequestableAddress(const QString &address, QString *why)
+{
+    QString error;
+    const bool requestable = parseWebAddress(address, &error).isValid();
+    if (why)
+        *why = error;
+    return requestable;
+}
+
+void setRequestDeadlineScale(double factor)
+{
+    g_deadlineScale = factor;
+}
+
 QString byteSizeText(qint64 bytes)
 {
     constexpr qint64 mebibyte = 1024 * 1024;
@@ -175,6 +212,9 @@ QNetworkReply *sendHttpRequest(const HttpRequest &request, QObject *context, Htt
     }
 
     QNetworkRequest networkRequest(url);
+    if (request.sameOriginRedirects)
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                    QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply *reply = nullptr;
     if (request.postBody.isNull()) {
         reply = networkAccess().get(networkRequest);
@@ -189,6 +229,14 @@ QNetworkReply *sendHttpRequest(const HttpRequest &request, QObject *context, Htt
     transfer->reply = reply;
     transfer->maxBytes = request.maxBytes;
     transfer->done = std::move(done);
+    if (request.deadlineMs > 0) {
+        transfer->deadlineMs = std::max(1, int(request.deadlineMs * g_deadlineScale));
+        // Owned by the reply, so it goes with it; a finished reply ignores it.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [transfer] { transfer->passDeadline(); });
+        deadline->start(transfer->deadlineMs);
+    }
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer] { transfer->onHeaders(); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer] { transfer->take(); });
     QObject::connect(reply, &QNetworkReply::finished, context, [transfer] { transfer->onFinished(); });

@@ -1,5 +1,6 @@
 // The one HTTP client of the process and the one way every request goes through it: a GET or a
-// POST whose answer is read as it arrives, with a cap on its size, ended by the transfer time-out.
+// POST whose answer is read as it arrives, with a cap on its size, ended by the transfer time-out
+// or by its own deadline.
 #pragma once
 
 #include <QByteArray>
@@ -22,6 +23,14 @@ QNetworkAccessManager &networkAccess();
 // Only http and https addresses are ever requested (Qt's client would also read file: and qrc:).
 bool isWebAddress(const QUrl &url);
 
+// Whether sendHttpRequest would send a request to the address: it parses strictly (no blanks, no
+// control characters) as an http or https address. Otherwise `why` (when given) says what is wrong.
+bool isRequestableAddress(const QString &address, QString *why = nullptr);
+
+// Multiplies every request's deadline (1 unless changed). Only tests change it, so that a
+// deadline of a minute passes in a fraction of a second.
+void setRequestDeadlineScale(double factor);
+
 // "8 MB" for a whole number of mebibytes, "N bytes" otherwise: how a cap is named in log lines.
 QString byteSizeText(qint64 bytes);
 
@@ -33,6 +42,14 @@ struct HttpRequest
     qint64 maxBytes = 0;
     QByteArray postBody;
     QByteArray contentType; // of the POST's body
+    // The most time the whole request may take, from sending to the last byte of the body; 0:
+    // none. The transfer time-out ends only silence, so a server that sends a byte now and then
+    // would otherwise hold the request for ever.
+    int deadlineMs = 0;
+    // Follows a redirect only to the same scheme, host and port (a POST is sent again on a 307);
+    // any other redirect is not followed and is the answer. Otherwise Qt's default: every
+    // redirect except from https to http.
+    bool sameOriginRedirects = false;
 };
 
 // How a request ended.
@@ -44,6 +61,7 @@ struct HttpResult
         Network, // the transfer broke: refused, reset, TLS, a response that broke the protocol
         Timeout, // the transfer time-out ended it (Qt reports that as a cancellation, like an abort)
         TooLarge, // the body passed the cap; the transfer was aborted there
+        DeadlinePassed, // the request's deadline passed before the answer was complete; aborted there
     };
 
     Outcome outcome = Outcome::Network;
@@ -69,18 +87,10 @@ using HttpDone = std::function<void(const HttpResult &result)>;
 // answer that declares a larger Content-Length, or whose body passes request.maxBytes, is aborted
 // right there and ends TooLarge.
 //
+// A request with a deadline that passes is aborted there and ends DeadlinePassed, whose errorText
+// names the deadline ("No complete answer within 20 s").
+//
 // Returns the running reply, so that a caller can abort it (the completion then comes as Timeout:
 // Qt reports an abort like the time-out; the caller knows it gave up); nullptr when nothing was
 // sent. The reply deletes itself once finished.
 QNetworkReply *sendHttpRequest(const HttpRequest &request, QObject *context, HttpDone done);
-
-inline QNetworkReply *httpGet(const QString &address, qint64 maxBytes, QObject *context, HttpDone done)
-{
-    return sendHttpRequest(HttpRequest{address, maxBytes, {}, {}}, context, std::move(done));
-}
-
-inline QNetworkReply *httpPost(const QString &address, const QByteArray &body, const QByteArray &contentType,
-                               qint64 maxBytes, QObject *context, HttpDone done)
-{
-    return sendHttpRequest(HttpRequest{address, maxBytes, body, contentType}, context, std::move(done));
-}

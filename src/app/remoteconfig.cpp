@@ -19,6 +19,21 @@ std::optional<qint64> parseInteger(const QString &text)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+// Whether a picture address template gives addresses that can be requested: it is filled in with
+// values of the kind the picture address carries and parsed as strictly as a request is. A
+// template that fails here would make every later picture load fail.
+bool isUsableTemplate(const QString &urlTemplate)
+{
+    QString address = urlTemplate;
+    address.replace(QLatin1String("%ntype%"), QLatin1String("0u"))
+        .replace(QLatin1String("%fdate%"), QLatin1String("2026010100"))
+        .replace(QLatin1String("%row%"), QLatin1String("350"))
+        .replace(QLatin1String("%col%"), QLatin1String("260"))
+        .replace(QLatin1String("%lang%"), QLatin1String("en"))
+        .replace(QLatin1String("%dummy%"), QLatin1String("1767225600"));
+    return isRequestableAddress(address);
+}
+
 } // namespace
 
 QString updateNoticeText()
@@ -32,7 +47,12 @@ void loadJSONData(const QString &address, std::function<void(const QString &text
         QTimer::singleShot(0, [done = std::move(done)] { done(QStringLiteral("{}")); });
         return;
     }
-    httpGet(address, kMaxConfigBytes, nullptr, [address, done = std::move(done)](const HttpResult &result) {
+    HttpRequest request;
+    request.address = address;
+    request.maxBytes = kMaxConfigBytes;
+    request.deadlineMs = kConfigDeadlineMs;
+    request.sameOriginRedirects = true;
+    sendHttpRequest(request, nullptr, [address, done = std::move(done)](const HttpResult &result) {
         if (result.answered() && result.status == 200) {
             done(QString::fromUtf8(result.body));
             return;
@@ -73,13 +93,16 @@ void handleTemplate(AppState &state, const PackageInfo &info, const RemoteConfig
             return;
         }
         const QString address = url.toString();
-        if (isWebAddress(QUrl(address))) {
-            state.setImageUrlTemplate(address);
-            debugPrintEx(QStringLiteral("-> New URL: ") + address);
-        } else {
+        if (!isWebAddress(QUrl(address))) {
             debugPrintEx(
                 QStringLiteral("-> WARNING: The new picture address is not an http(s) address; it is not taken: ")
                 + address);
+        } else if (!isUsableTemplate(address)) {
+            debugPrintEx(QStringLiteral("-> WARNING: The new picture address is not a valid address; it is not taken: ")
+                         + address);
+        } else {
+            state.setImageUrlTemplate(address);
+            debugPrintEx(QStringLiteral("-> New URL: ") + address);
         }
     }
     hooks.afterNextFrame([&state, info, hooks] { updateCheck(state, info, hooks); });

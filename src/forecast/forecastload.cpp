@@ -25,8 +25,11 @@ void ForecastLoad::supersede()
     QPointer<QNetworkReply> reply = m_reply;
     m_superseded = true;
     fail(Failure{QStringLiteral("Superseded by a newer forecast load"), FailureKind::Network, 0});
-    if (reply)
+    if (reply) {
+        // Nobody waits for its answer: the abort must not come back as a failure to report.
+        QObject::disconnect(reply, nullptr, this, nullptr);
         reply->abort();
+    }
 }
 
 void ForecastLoad::finishWithPicture(QImage picture)
@@ -103,14 +106,26 @@ void finishWithHeldPicture(ForecastLoad *load, const ImageEx &picture)
         load->fail(shown.why());
 }
 
-// Steps after the picture request: sizes, load time, crop, the picture to show.
-void finishPictureStep(ForecastLoad *load, const Expected<bool> &received, AppState &state, ImageEx &picture)
+// Steps after the picture request: sizes, load time, crop, the picture to show. Every failure
+// logs one "<!> " line (a body over the cap was logged by the picture holder).
+void finishPictureStep(ForecastLoad *load, const Expected<bool> &received, const QString &address, AppState &state,
+                       ImageEx &picture)
 {
     if (load->isFinished())
         return;
     if (!received) {
-        load->fail(received.why());
+        const Failure &why = received.why();
+        if (why.kind == FailureKind::Network || why.kind == FailureKind::Timeout)
+            logRequestError(why.text);
+        else if (why.text == ImageEx::noContentTypeError())
+            debugPrintEx(QStringLiteral("<!> ") + why.text + QStringLiteral(": ") + address);
+        load->fail(why);
         return;
+    }
+    if (!*received) {
+        debugPrintEx(QStringLiteral("<!> The picture service answered with status %1: %2")
+                         .arg(picture.lastStatus())
+                         .arg(address));
     }
     // Each downloaded picture is cropped once: the crop always starts from the picture as
     // decoded, so a load that got no new picture (status other than 200) does not cut another
@@ -124,6 +139,17 @@ void finishPictureStep(ForecastLoad *load, const Expected<bool> &received, AppSt
     load->setLoadedAt(QDateTime::currentMSecsSinceEpoch());
     if (*received && picture.decodedImage())
         load->setFresh();
+    if (!picture.decodedImage()) {
+        // Nothing to show: the answer was no picture, or an error status with none kept from before.
+        if (*received) {
+            debugPrintEx(QStringLiteral("<!> The picture cannot be decoded: ") + address);
+            load->fail(Failure{QStringLiteral("The picture cannot be decoded"), FailureKind::BadAnswer, 0});
+        } else {
+            load->fail(Failure{QStringLiteral("No picture: status %1").arg(picture.lastStatus()), FailureKind::Status,
+                               picture.lastStatus()});
+        }
+        return;
+    }
     if (state.hideAds()) {
         const Expected<void> cropped = picture.imageCrop(width, height);
         if (!cropped) {
@@ -145,6 +171,7 @@ void continueWithPage(ForecastLoad *load, const HttpResult &result, const QStrin
     if (!status)
         return;
     if (*status != 200) {
+        debugPrintEx(QStringLiteral("<!> The map page answered with status %1: %2").arg(*status).arg(address));
         // No new run stamp and no new picture: show the kept picture again, if there is one.
         const Expected<QImage> kept = picture.imageAsPng();
         if (kept)
@@ -156,10 +183,18 @@ void continueWithPage(ForecastLoad *load, const HttpResult &result, const QStrin
     state.setForecastDate(runStampOf(pageText(result.body)));
     const QString pictureAddress = makeURL(state);
     debugPrintEx(QStringLiteral("-> getImage(forecast):  ") + pictureAddress);
-    load->trackReply(
-        picture.loadNetworkImage(pictureAddress, load, [load, &state, &picture](const Expected<bool> &received) {
-            finishPictureStep(load, received, state, picture);
-        }));
+    QString invalid;
+    if (!isRequestableAddress(pictureAddress, &invalid)) {
+        // A template that gives no address to request (the default one with a bad service
+        // address, or a city's odd row or column): said now, nothing is sent.
+        logRequestError(invalid);
+        load->fail(Failure{invalid, FailureKind::BadAnswer, 0});
+        return;
+    }
+    load->trackReply(picture.loadNetworkImage(pictureAddress, load,
+                                              [load, pictureAddress, &state, &picture](const Expected<bool> &received) {
+                                                  finishPictureStep(load, received, pictureAddress, state, picture);
+                                              }));
 }
 
 // ---- The model source ----
@@ -172,7 +207,9 @@ const QString kSeriesPath = QStringLiteral("/meteorograms/um4_60");
 void modelRequest(ForecastLoad *load, const QString &address, const QByteArray &postBody,
                   std::function<void(const QByteArray &body)> next)
 {
-    const HttpRequest request{address, kMaxModelAnswerBytes, postBody, QByteArrayLiteral("application/json")};
+    const HttpRequest request{address,          kMaxModelAnswerBytes,
+                              postBody,         QByteArrayLiteral("application/json"),
+                              kModelDeadlineMs, /*sameOriginRedirects=*/true};
     load->trackReply(sendHttpRequest(request, load, [load, address, next = std::move(next)](const HttpResult &result) {
         if (load->isFinished())
             return;
@@ -224,7 +261,11 @@ ForecastLoad *getPage(AppState &state, ImageEx &picture, QObject *parent)
     auto *load = new ForecastLoad(parent);
     const QString address = pageUrl(state, appSettings().serviceBaseUrl);
     debugPrintEx(QStringLiteral("-> getPage(mainpage):  ") + address);
-    load->trackReply(httpGet(address, kMaxPageBytes, load, [load, address, &state, &picture](const HttpResult &result) {
+    HttpRequest request;
+    request.address = address;
+    request.maxBytes = kMaxPageBytes;
+    request.deadlineMs = kPageDeadlineMs;
+    load->trackReply(sendHttpRequest(request, load, [load, address, &state, &picture](const HttpResult &result) {
         continueWithPage(load, result, address, state, picture);
     }));
     return load;

@@ -85,18 +85,25 @@ private:
 // makeURL, downloads and decodes the picture into `picture`, records imageWidth/imageHeight
 // (before any crop) and its load time, cuts the advertising strip when hideAds is set and ends
 // with the picture to show. Log lines: "-> getPage(mainpage):  <page address>",
-// "-> getImage(forecast):  <picture address>", "-> Image size: WxH", and
-// "<!> Error during HTTP request: <error>" when the page request fails, or
-// "<!> The map page is larger than 1 MB: <page address>" when its body passes kMaxPageBytes (the
-// picture has its own cap, ImageEx::kMaxPictureBytes). A page status other than 200 shows the
-// picture kept from before (or fails when there is none); a picture status other than 200 keeps
-// and shows the previous picture.
+// "-> getImage(forecast):  <picture address>", "-> Image size: WxH". Each failure logs one "<!> "
+// line: "<!> Error during HTTP request: <error>" when either request cannot be sent, breaks or
+// passes its deadline (kPageDeadlineMs, ImageEx::kPictureDeadlineMs), "<!> The map page is larger
+// than 1 MB: <page address>" when the page passes kMaxPageBytes (the picture has its own cap and
+// line, ImageEx::kMaxPictureBytes), "<!> The map page answered with status N: <page address>",
+// "<!> The picture service answered with status N: <picture address>", "<!> The picture response
+// has no content-type header: <picture address>" and "<!> The picture cannot be decoded: <picture
+// address>" (after "-> Image size: 0x0"). A page or picture status other than 200 still shows the
+// picture kept from before (and fails when there is none).
 //
 // state and picture must outlive the load.
 ForecastLoad *getPage(AppState &state, ImageEx &picture, QObject *parent);
 
 // The map page is a few kilobytes of script and HTML; a larger body is refused while it arrives.
 inline constexpr qint64 kMaxPageBytes = 1024 * 1024;
+// The most time the map page's request may take, however the server spaces its bytes.
+inline constexpr int kPageDeadlineMs = 30 * 1000;
+// The most time each of the model service's requests (run list, series) may take.
+inline constexpr int kModelDeadlineMs = 60 * 1000;
 
 // Where the model's numbers are asked for: the city's point.
 struct ModelPoint
@@ -107,11 +114,13 @@ struct ModelPoint
 
 // The model source's load (owned by parent): the run list at appSettings().apiUrl
 // ("/meteorograms/available"), then the series of the newest um4_60 run for the point
-// ("/meteorograms/um4_60", a JSON POST). On success sets forecastDate to the run (YYYYMMDDHH, UTC)
-// and logs "-> Forecast: " + forecastSummary(). Log lines: "-> getRuns(model):  <address>",
-// "-> getSeries(model):  <address> <body>"; any failure (unreachable, a status other than 200, a
-// body over kMaxModelAnswerBytes, an answer that cannot be read) logs one line "<!> " + what was
-// wrong and ends the load Failed, changing nothing else.
+// ("/meteorograms/um4_60", a JSON POST), each within kModelDeadlineMs and following redirects only
+// within the API's own origin (a redirect elsewhere is an answer with its status). On success sets
+// forecastDate to the run (YYYYMMDDHH, UTC) and logs "-> Forecast: " + forecastSummary(). Log
+// lines: "-> getRuns(model):  <address>", "-> getSeries(model):  <address> <body>"; any failure
+// (unreachable, past the deadline, a status other than 200, a body over kMaxModelAnswerBytes, an
+// answer that cannot be read) logs one line "<!> " + what was wrong and ends the load Failed,
+// changing nothing else.
 //
 // state must outlive the load.
 ForecastLoad *getModelForecast(AppState &state, ModelPoint point, QObject *parent);

@@ -30,8 +30,12 @@ ImageEx::~ImageEx()
 QNetworkReply *ImageEx::loadNetworkImage(const QString &address, QObject *context, LoadDone done)
 {
     m_running.removeAll(nullptr);
+    HttpRequest request;
+    request.address = address;
+    request.maxBytes = kMaxPictureBytes;
+    request.deadlineMs = kPictureDeadlineMs;
     QNetworkReply *reply =
-        httpGet(address, kMaxPictureBytes, context, [this, address, done = std::move(done)](const HttpResult &result) {
+        sendHttpRequest(request, context, [this, address, done = std::move(done)](const HttpResult &result) {
             // An address that cannot be requested started no download, so the holder may already be
             // gone (it only cancels its running downloads): its completion leaves the holder alone.
             if (result.outcome == HttpResult::Outcome::BadAddress)
@@ -54,6 +58,7 @@ void ImageEx::finishDownload(const HttpResult &result, const QString &address, c
         done(Expected<bool>::failure(requestFailure(result)));
         return;
     }
+    m_lastStatus = result.status;
     if (result.status != 200) {
         done(false);
         return;
@@ -70,11 +75,15 @@ void ImageEx::finishDownload(const HttpResult &result, const QString &address, c
 
 std::optional<QImage> ImageEx::decodePicture(const QByteArray &bytes)
 {
+    // The service serves PNG only. Every other decoder installed (TIFF, WebP, TGA and more) is
+    // code that bytes from the network or the cache need never reach.
+    if (!bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n")))
+        return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer); // no format given: it is recognised from the bytes
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false); // the PNG decoder or none
     // The declared size is known from the header; refuse absurd sizes before any allocation.
     const QSize declared = reader.size();
     if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxDecodedPixels)

@@ -17,10 +17,9 @@
 struct HttpResult;
 class QObject;
 
-// Downloads the meteogram's bytes, decodes them (the format is recognised from the bytes' own
-// signature), can cut the 120-row advertising strip off the top and hands the result to the
-// display. The ForecastController owns the one instance; a load that gets no new picture shows the
-// one kept from before.
+// Downloads the meteogram's bytes, decodes them (PNG only: the format the service serves), can cut the 120-row
+// advertising strip off the top and hands the result to the display. The ForecastController owns the one instance; a
+// load that gets no new picture shows the one kept from before.
 //
 // Besides the picture as it stands (decodedImage, possibly cropped) the holder keeps the picture
 // exactly as decoded from the last download, so a load can start every crop from the uncropped
@@ -50,9 +49,10 @@ public:
     // decode gave), false for any other status; a failure carries the error's text.
     using LoadDone = std::function<void(const Expected<bool> &result)>;
 
-    // Sends a GET for the address through httpGet (app/network.h) and later calls `done` on this
-    // thread, unless `context` (when given) was destroyed first, which aborts the download. Only
-    // http and https addresses are requested; any other scheme, like an unparsable address, fails.
+    // Sends a GET for the address through sendHttpRequest (app/network.h), with the deadline
+    // kPictureDeadlineMs, and later calls `done` on this thread, unless `context` (when given) was
+    // destroyed first, which aborts the download. Only http and https addresses are requested; any
+    // other scheme, like an unparsable address, fails.
     // A body over kMaxPictureBytes is refused while it arrives: the load fails, nothing changes and
     // "<!> The picture is larger than 16 MB: <address>" is logged. On status 200 the body replaces
     // downloadedBytes; without a content-type header (name compared without regard to letter case)
@@ -62,11 +62,13 @@ public:
     // aborted load completes with an error.
     QNetworkReply *loadNetworkImage(const QString &address, QObject *context, LoadDone done);
 
+    // The status of the last download the server answered; 0 before the first.
+    int lastStatus() const { return m_lastStatus; }
+
     // Stores bytes as a status-200 download would, without decoding them.
     void setDownloadedBytes(const QByteArray &bytes) { m_downloadedBytes = bytes; }
     // Decodes downloadedBytes into decodedImage (and uncroppedImage); false, and no picture, when
-    // no format is recognised, the bytes do not decode or the picture declares more than
-    // kMaxDecodedPixels.
+    // the bytes are not a PNG, do not decode or declare more than kMaxDecodedPixels.
     bool decodeDownloadedBytes();
 
     // Replaces decodedImage by the region starting at column 0, row 120 with the given size,
@@ -96,7 +98,7 @@ public:
     // there is no picture.
     Expected<QImage> imageAsPng() const;
 
-    // Decodes a picture from bytes, recognising the format from their signature.
+    // Decodes a PNG picture from bytes (fresh or cached); bytes of any other format give nothing.
     static std::optional<QImage> decodePicture(const QByteArray &bytes);
     // The region of imageCrop: from column 0, row 120, the given size, clamped to the picture.
     static QImage cropRegion(const QImage &image, int width, int height);
@@ -106,6 +108,8 @@ public:
     static QByteArray encodePng(const QImage &image);
     // A meteogram picture is some 60 KB; a larger body is refused while it arrives.
     static constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
+    // The most time the picture's request may take, however the server spaces its bytes.
+    static constexpr int kPictureDeadlineMs = 60 * 1000;
     // Larger pictures are refused before their pixels are allocated (a meteogram has ~0.4 million).
     static constexpr qint64 kMaxDecodedPixels = 25'000'000;
     // Rows of the advertising strip at the top of the service's picture.
@@ -117,5 +121,6 @@ private:
     std::optional<QByteArray> m_downloadedBytes;
     std::optional<QImage> m_decodedImage;
     std::optional<QImage> m_uncroppedImage;
+    int m_lastStatus = 0;
     QList<QPointer<QNetworkReply>> m_running;
 };

@@ -4,6 +4,7 @@ Failure requestFailure(const HttpResult &result)
 {
     switch (result.outcome) {
     case HttpResult::Outcome::Timeout:
+    case HttpResult::Outcome::DeadlinePassed:
         return Failure{result.errorText, FailureKind::Timeout, 0};
     case HttpResult::Outcome::Network:
         return Failure{result.errorText, FailureKind::Network, 0};

@@ -7,7 +7,9 @@
 // and runs until killed. The base address is also the model API's (meteorograms/available,
 // meteorograms/um4_60). --fault takes the keys of the control interface, e.g.
 // --fault /um/metco/mgram_pict.php:status=404, --fault /um/php/meteorogram_map_um.php:hang,
-// --fault /meteorograms/um4_60:endless (an answer that never ends) or
+// --fault /meteorograms/um4_60:endless (an answer that never ends),
+// --fault /config.json:drip=1000 (one byte a second), --fault /meteorograms/um4_60:status=307,
+// location=http://127.0.0.1:9/meteorograms/um4_60 (a redirect to another origin) or
 // --fault /meteorograms/um4_60:answer=ragged (a broken model API answer; the names are in
 // modelanswer.h and in --help).
 #include "standinserver.h"
@@ -64,6 +66,10 @@ std::pair<QString, StandinServer::Fault> parseFault(const QString &text)
             fault.hang = true;
         else if (key == QLatin1String("endless"))
             fault.endless = true;
+        else if (key == QLatin1String("drip"))
+            fault.dripMs = value.toInt(&valid);
+        else if (key == QLatin1String("location"))
+            fault.location = value.toUtf8();
         else if (key == QLatin1String("answer")) {
             const std::optional<ModelAnswer::Broken> broken = ModelAnswer::brokenFromName(value);
             if (!broken)

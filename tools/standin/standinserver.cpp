@@ -36,6 +36,8 @@ QByteArray reasonPhrase(int status)
         return "Moved Permanently";
     case 302:
         return "Found";
+    case 307:
+        return "Temporary Redirect";
     case 400:
         return "Bad Request";
     case 403:
@@ -374,6 +376,8 @@ StandinServer::Response StandinServer::handleControl(const QString &path, const 
     fault.hugePicture = flag(query, QStringLiteral("huge"));
     fault.hang = flag(query, QStringLiteral("hang"));
     fault.endless = flag(query, QStringLiteral("endless"));
+    fault.dripMs = qMax(0, query.queryItemValue(QStringLiteral("drip")).toInt());
+    fault.location = query.queryItemValue(QStringLiteral("location"), QUrl::FullyDecoded).toUtf8();
     if (query.hasQueryItem(QStringLiteral("answer"))) {
         const QString name = query.queryItemValue(QStringLiteral("answer"), QUrl::FullyDecoded);
         const std::optional<ModelAnswer::Broken> broken = ModelAnswer::brokenFromName(name);
@@ -393,6 +397,8 @@ void StandinServer::send(QTcpSocket *socket, const Request &request, const Respo
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     if (!response.contentType.isEmpty())
         head += fault.contentTypeName + ": " + response.contentType + "\r\n";
+    if (!fault.location.isEmpty())
+        head += "Location: " + fault.location + "\r\n";
     const bool withBody = request.method != "HEAD";
     if (fault.endless && withBody) {
         sendEndless(socket, request, head + "Connection: close\r\n\r\n", response.body);
@@ -402,7 +408,10 @@ void StandinServer::send(QTcpSocket *socket, const Request &request, const Respo
     head += "Connection: close\r\n\r\n";
 
     QString note;
-    if (fault.resetMidBody && withBody) {
+    if (fault.dripMs > 0 && withBody && !response.body.isEmpty()) {
+        sendDrip(socket, head, response.body, fault.dripMs);
+        note = QStringLiteral(", one byte every %1 ms").arg(fault.dripMs);
+    } else if (fault.resetMidBody && withBody) {
         socket->write(head + response.body.left(response.body.size() / 2));
         socket->flush();
         // Give the partial body time to leave, then reset (SO_LINGER 0 makes close send RST).
@@ -423,6 +432,26 @@ void StandinServer::send(QTcpSocket *socket, const Request &request, const Respo
                            .arg(response.status)
                            .arg(response.body.size())
                            .arg(note));
+}
+
+void StandinServer::sendDrip(QTcpSocket *socket, const QByteArray &head, const QByteArray &body, int intervalMs)
+{
+    // Never silent for long, so only a deadline on the whole answer ends it early.
+    socket->write(head);
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.mid(*sent, 1));
+        if (++*sent == body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(intervalMs);
 }
 
 void StandinServer::sendEndless(QTcpSocket *socket, const Request &request, const QByteArray &head,

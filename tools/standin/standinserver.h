@@ -42,7 +42,7 @@ class QTcpSocket;
 //
 // Control interface (query parameters; answers "ok" or 400 with the reason):
 //   /_control?path=P[&status=N][&delay=MS][&nocontenttype=1][&undecodable=1][&reset=1][&huge=1][&hang=1]
-//            [&endless=1][&answer=NAME]
+//            [&endless=1][&drip=MS][&location=URL][&answer=NAME]
 //        sets the fault of path P (replacing the previous one); answer=NAME (a name of
 //        ModelAnswer::brokenNames(), only on availablePath() or seriesPath() and only one that fits
 //        it) serves that broken answer instead of the normal one;
@@ -72,6 +72,9 @@ public:
         // send the headers without a length, then the body over and over for as long as the client
         // reads, as fast as it reads, until it hangs up
         bool endless = false;
+        // send the headers (with the full length), then the body one byte every dripMs
+        int dripMs = 0;
+        QByteArray location; // a Location header (with a 3xx status: a redirect there)
         ModelAnswer::Broken answer = ModelAnswer::Broken::None; // a broken model API answer
         std::optional<QByteArray> body; // replaces the normal body
     };
@@ -159,6 +162,7 @@ private:
     Response handleControl(const QString &path, const Request &request, const QUrlQuery &query);
     void send(QTcpSocket *socket, const Request &request, const Response &response, const Fault &fault);
     void sendEndless(QTcpSocket *socket, const Request &request, const QByteArray &head, const QByteArray &body);
+    void sendDrip(QTcpSocket *socket, const QByteArray &head, const QByteArray &body, int intervalMs);
 
     QTcpServer *m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;

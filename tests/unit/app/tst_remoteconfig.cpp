@@ -1,10 +1,12 @@
 // Remote configuration: the fetch against the local stand-in service and its fallbacks, the
 // handlers and the update check.
 #include "app/appstate.h"
+#include "app/network.h"
 #include "app/remoteconfig.h"
 #include "logcapture.h"
 #include "standinserver.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -163,6 +165,71 @@ private slots:
         QCOMPARE(server.requestCount(server.configPath()), 1);
     }
 
+    // A document that arrives a byte at a time is given up at the fetch's deadline (20 s, at a
+    // twentieth here), so whatever waits for the configuration goes on without it.
+    void fetchPastItsDeadline()
+    {
+        StandinServer server;
+        QVERIFY(server.listen());
+        StandinServer::Fault drip;
+        drip.dripMs = 100;
+        drip.body = QByteArray(4096, ' ');
+        server.setFault(server.configPath(), drip);
+        setRequestDeadlineScale(0.05);
+        const auto restore = qScopeGuard([] { setRequestDeadlineScale(1); });
+
+        LogCapture log;
+        std::optional<QString> got;
+        loadJSONData(server.baseUrl() + server.configPath(), [&](const QString &t) { got = t; });
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
+        QCOMPARE(*got, QStringLiteral("{}"));
+        QCOMPARE(
+            log.messages(),
+            QStringList{QStringLiteral("<!> Cannot load the configuration document: No complete answer within 1 s")});
+    }
+
+    // The document follows a redirect within its own origin only; one elsewhere (another port on
+    // 127.0.0.1 is another origin) is a failed fetch, and nothing is asked there.
+    void redirectsStayWithinTheOrigin_data()
+    {
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::newRow("same origin") << true;
+        QTest::newRow("another port") << false;
+    }
+    void redirectsStayWithinTheOrigin()
+    {
+        QFETCH(bool, sameOrigin);
+        StandinServer server, other;
+        QVERIFY(server.listen());
+        QVERIFY(other.listen());
+        const QByteArray document = QByteArrayLiteral("{\"build\":\"77\"}");
+        server.setConfigBody(document);
+        other.setConfigBody(document);
+        StandinServer::Fault moved;
+        moved.status = 307;
+        moved.location = ((sameOrigin ? server.baseUrl() : other.baseUrl()) + QStringLiteral("/moved.json")).toUtf8();
+        server.setFault(server.configPath(), moved);
+        server.setConfigPath(QStringLiteral("/moved.json"));
+        other.setConfigPath(QStringLiteral("/moved.json"));
+        const QString address = server.baseUrl() + QStringLiteral("/config.json");
+
+        LogCapture log;
+        std::optional<QString> got;
+        loadJSONData(address, [&](const QString &t) { got = t; });
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
+        QCOMPARE(other.requestCount(QStringLiteral("/moved.json")), 0);
+        QCOMPARE(server.requestCount(QStringLiteral("/moved.json")), sameOrigin ? 1 : 0);
+        if (sameOrigin) {
+            QCOMPARE(got->toUtf8(), document);
+            QCOMPARE(log.messages(), QStringList());
+        } else {
+            QCOMPARE(*got, QStringLiteral("{}"));
+            QCOMPARE(
+                log.messages(),
+                QStringList{QStringLiteral("<!> Cannot load the configuration document: status 307 from ") + address});
+        }
+    }
+
     void chain_data()
     {
         QTest::addColumn<QString>("document");
@@ -201,12 +268,39 @@ private slots:
             << QStringList{"-> WARNING: The new picture address is not an http(s) address; it is not taken: "
                            "file:///etc/passwd"}
             << 0;
-        // A configuration cannot add lines to the log through the addresses it gives.
+        // A configuration cannot add lines to the log through the addresses it gives, and a
+        // template whose addresses cannot be requested is not taken: the one in force stays.
         QTest::newRow("line break in the template")
             << R"({"update_url":"true","url":"https://other.example/p?%row%\n[2026-01-01 00:00:00.000] -> Forged","build":"12"})"
+            << "12" << kDefaultTemplate
+            << QStringList{"-> WARNING: The new picture address is not a valid address; it is not taken: "
+                           "https://other.example/p?%row%\\n[2026-01-01 00:00:00.000] -> Forged"}
+            << 0;
+        QTest::newRow("escape character in the template")
+            << R"({"update_url":"true","url":"https://other.example/p?%row%\u001b[2J","build":"12"})"
+            << "12" << kDefaultTemplate
+            << QStringList{"-> WARNING: The new picture address is not a valid address; it is not taken: "
+                           "https://other.example/p?%row%\\x1b[2J"}
+            << 0;
+        QTest::newRow("blank in the path")
+            << R"({"update_url":"true","url":"https://other.example/a b?%row%","build":"12"})"
+            << "12" << kDefaultTemplate
+            << QStringList{"-> WARNING: The new picture address is not a valid address; it is not taken: "
+                           "https://other.example/a b?%row%"}
+            << 0;
+        QTest::newRow("a stray percent sign")
+            << R"({"update_url":"true","url":"https://other.example/p?row=%row%&q=100%","build":"12"})"
+            << "12" << kDefaultTemplate
+            << QStringList{"-> WARNING: The new picture address is not a valid address; it is not taken: "
+                           "https://other.example/p?row=%row%&q=100%"}
+            << 0;
+        QTest::newRow("every placeholder, percent-encoded text")
+            << R"({"update_url":"true","url":"https://m.example/p?n=%ntype%&f=%fdate%&r=%row%&c=%col%&l=%lang%&d=%dummy%&t=a%20b","build":"12"})"
             << "12"
-            << "https://other.example/p?%row%\n[2026-01-01 00:00:00.000] -> Forged"
-            << QStringList{"-> New URL: https://other.example/p?%row%\\n[2026-01-01 00:00:00.000] -> Forged"} << 0;
+            << "https://m.example/p?n=%ntype%&f=%fdate%&r=%row%&c=%col%&l=%lang%&d=%dummy%&t=a%20b"
+            << QStringList{"-> New URL: "
+                           "https://m.example/p?n=%ntype%&f=%fdate%&r=%row%&c=%col%&l=%lang%&d=%dummy%&t=a%20b"}
+            << 0;
         QTest::newRow("CR and NUL in a template not taken")
             << R"({"update_url":"true","url":"file:///x\r\u0000y","build":"12"})"
             << "12" << kDefaultTemplate

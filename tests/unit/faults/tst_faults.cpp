@@ -16,9 +16,11 @@
 #include "standinserver.h"
 #include "ui/myhomepagestate.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QSettings>
@@ -47,6 +49,7 @@ enum class CacheDamage {
     ParentIsAFile, // nothing can be written: a file stands where a folder should be
     EmptyDirectory, // an empty directory where the current city's file should be
     FullDirectory, // a directory with a file in it there
+    BmpAsPicture, // a well-formed entry of the picture source whose payload is a BMP picture
 };
 
 // A store as a save writes it: Гродно, strip removed, three favourites.
@@ -187,6 +190,7 @@ private slots:
         m_preferences.reset();
         m_state.reset();
         networkAccess().setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
+        setRequestDeadlineScale(1);
         if (m_configRoot)
             QFile::setPermissions(QFileInfo(prefsPath()).absolutePath(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -260,6 +264,18 @@ private slots:
         QTest::newRow("undecodable picture") << picture << flagFault(&Fault::undecodable) << false << error << 0;
         QTest::newRow("undecodable picture drops the kept one")
             << picture << flagFault(&Fault::undecodable) << true << error << 0;
+        // The service serves PNG: a picture in another format is not decoded, whatever it shows.
+        Fault tiff;
+        {
+            QImage image(540, 660, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(QImageWriter(&buffer, "tiff").write(image));
+            tiff.body = buffer.data();
+        }
+        QTest::newRow("TIFF picture") << picture << tiff << false << error << 0;
+        QTest::newRow("TIFF picture drops the kept one") << picture << tiff << true << error << 0;
         QTest::newRow("picture declaring 50000 x 50000") << picture << huge << false << error << 0;
         QTest::newRow("picture declaring 50000 x 50000 after a picture") << picture << huge << true << error << 0;
     }
@@ -403,34 +419,57 @@ private slots:
         QVERIFY(!m_home->showAdsButton());
     }
 
-    // A server that takes the request and never answers: the transfer time-out ends the load with
-    // the error mark; a reload with the server answering again shows the picture.
+    // A server that takes the request and never answers, or answers a byte now and then: the
+    // transfer time-out, or the request's deadline (at a twentieth here), ends the load with the
+    // error mark and one "<!> " line; a reload with the server answering again shows the picture.
     void hungServer_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<Forecast::Source>("source");
-        QTest::newRow("map page hangs") << StandinServer::pagePath() << Forecast::Source::Picture;
-        QTest::newRow("picture hangs") << StandinServer::picturePath() << Forecast::Source::Picture;
-        QTest::newRow("run list hangs") << ModelAnswer::availablePath() << Forecast::Source::Model;
-        QTest::newRow("series hang") << ModelAnswer::seriesPath() << Forecast::Source::Model;
+        QTest::addColumn<bool>("drip");
+        const QString page = StandinServer::pagePath(), picture = StandinServer::picturePath();
+        const QString runs = ModelAnswer::availablePath(), series = ModelAnswer::seriesPath();
+        const Forecast::Source pictures = Forecast::Source::Picture, model = Forecast::Source::Model;
+        QTest::newRow("map page hangs") << page << pictures << false;
+        QTest::newRow("picture hangs") << picture << pictures << false;
+        QTest::newRow("run list hangs") << runs << model << false;
+        QTest::newRow("series hang") << series << model << false;
+        QTest::newRow("map page drips") << page << pictures << true;
+        QTest::newRow("picture drips") << picture << pictures << true;
+        QTest::newRow("run list drips") << runs << model << true;
+        QTest::newRow("series drip") << series << model << true;
     }
     void hungServer()
     {
         QFETCH(QString, path);
         QFETCH(Forecast::Source, source);
+        QFETCH(bool, drip);
         m_source = source;
         QVERIFY(startRun());
         QCOMPARE(m_forecast->status(), ForecastController::Shown);
 
-        networkAccess().setTransferTimeout(400);
-        m_server.setFault(path, flagFault(&Fault::hang));
+        Fault fault = flagFault(&Fault::hang);
+        if (drip) {
+            fault = Fault();
+            fault.dripMs = 100;
+            setRequestDeadlineScale(0.05);
+        } else {
+            networkAccess().setTransferTimeout(400);
+        }
+        m_server.setFault(path, fault);
+        LogCapture log;
         QVERIFY(reload());
         QCOMPARE(m_forecast->status(), ForecastController::Failed);
         QCOMPARE(m_forecast->failureText(), QStringLiteral("Сервис не успел ответить"));
         QCOMPARE(m_server.requestCount(path), 2);
+        const QStringList failures = log.messages().filter(QRegularExpression(QStringLiteral("^<!> ")));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(QStringLiteral("<!> Error during HTTP request: ")),
+                 qPrintable(failures.first()));
 
         m_server.clearFaults();
         networkAccess().setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
+        setRequestDeadlineScale(1);
         // The reload's view keeps the error mark until its load ends, then shows the picture.
         QVERIFY(build([this] {
             m_home->reload();
@@ -439,6 +478,28 @@ private slots:
         }));
         QCOMPARE(m_forecast->status(), ForecastController::Shown);
         QCOMPARE(readFile(prefsPath()), kStoredPrefs);
+    }
+
+    // A configuration host that sends its document a byte now and then does not hold the picture
+    // back for longer than the fetch's deadline (20 s, at a twentieth here): the fetch gives up,
+    // counts as failed, and the picture that came in meanwhile shows.
+    void configurationPastItsDeadlineReleasesThePicture()
+    {
+        Fault drip;
+        drip.dripMs = 100;
+        drip.body = QByteArray(4096, ' ');
+        m_server.setFault(m_server.configPath(), drip);
+        setRequestDeadlineScale(0.05);
+        LogCapture log;
+        startApp();
+        QTRY_VERIFY(m_state->prefsLoaded() && m_state->packageInfoLoaded());
+        QVERIFY(build([this] { m_home->setScreenSize(540, 800); }));
+        QCOMPARE(m_forecast->currentLoad()->status(), ForecastLoad::Done);
+        QTRY_COMPARE_WITH_TIMEOUT(m_forecast->status(), ForecastController::Shown, 10000);
+        QCOMPARE(*m_state->remoteConfig(), QJsonObject());
+        QVERIFY(log.messages().contains(
+            QStringLiteral("<!> Cannot load the configuration document: No complete answer within 1 s")));
+        QCOMPARE(m_server.requestCount(StandinServer::pagePath()), 1);
     }
 
     // Configuration documents that are bad in one way or another: the run goes on, the picture
@@ -471,6 +532,14 @@ private slots:
             << QByteArray(
                    "{\"update_url\":\"true\",\"url\":\"qrc:/qt/qml/Meteogram/assets/cities.json\",\"build\":\"12\"}")
             << 200 << QString() << notTaken + "qrc:/qt/qml/Meteogram/assets/cities.json";
+        // A template that could forge a log line is refused, its control character escaped.
+        QTest::newRow("url with a line break")
+            << QByteArray("{\"update_url\":\"true\",\"url\":\"http://127.0.0.1:1/p?%row%\\n"
+                          "[2026-01-01 00:00:00.000] -> New URL: http://127.0.0.1:1/forged\",\"build\":\"12\"}")
+            << 200 << QString()
+            << QStringLiteral("-> WARNING: The new picture address is not a valid address; it is not taken: "
+                              "http://127.0.0.1:1/p?%row%\\n[2026-01-01 00:00:00.000] -> New URL: "
+                              "http://127.0.0.1:1/forged");
         // The control row: an http template on the stand-in is taken, and the next load uses it.
         QTest::newRow("url on the service is taken")
             << QByteArray("{\"update_url\":\"true\",\"url\":\"BASE/um/metco/mgram_pict.php?ntype=%ntype%&fdate=%fdate%"
@@ -500,6 +569,10 @@ private slots:
             QCOMPARE(*m_state->remoteConfig(), QJsonObject());
         if (takenTemplate.isEmpty())
             QCOMPARE(m_state->imageUrlTemplate(), defaultTemplate);
+        for (const QString &line : log.lines()) // as written: one line each
+            QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
+        QCOMPARE(log.messages().filter(QRegularExpression(QStringLiteral("^-> New URL: "))).size(),
+                 takenTemplate.isEmpty() ? 0 : 1);
 
         QTRY_VERIFY_WITH_TIMEOUT(m_state->prefsLoaded() && m_state->packageInfoLoaded(), 10000);
         QVERIFY(build([this] { m_home->setScreenSize(540, 800); }));
@@ -682,6 +755,8 @@ private slots:
         QTest::newRow("random bytes") << CacheDamage::RandomBytes << picture << deletedPicture << false;
         QTest::newRow("model entry holding a PNG") << CacheDamage::PngAsModel << model << deletedModel << false;
         QTest::newRow("picture entry holding JSON") << CacheDamage::JsonAsPicture << picture << deletedPicture << false;
+        // Cached pictures are read as the service serves them: PNG only.
+        QTest::newRow("picture entry holding a BMP") << CacheDamage::BmpAsPicture << picture << deletedPicture << false;
         QTest::newRow("entry of a city not in the catalogue")
             << CacheDamage::UnknownCity << picture << QString() << false;
         QTest::newRow("fetched in the future") << CacheDamage::FetchedInTheFuture << model << QString() << true;
@@ -748,6 +823,14 @@ private slots:
             entry.payload = QByteArrayLiteral("{\"data\":{\"airtmp_point\":{}}}");
             QVERIFY(ForecastCache(directory).store(entry));
             break;
+        case CacheDamage::BmpAsPicture: {
+            QBuffer bmp;
+            bmp.open(QIODevice::WriteOnly);
+            QVERIFY(QImageWriter(&bmp, "bmp").write(image));
+            entry.payload = bmp.data();
+            QVERIFY(ForecastCache(directory).store(entry));
+            break;
+        }
         case CacheDamage::UnknownCity:
             entry.cityId = 9999;
             QVERIFY(ForecastCache(directory).store(entry));

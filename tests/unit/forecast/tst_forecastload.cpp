@@ -158,6 +158,7 @@ private slots:
         m_picture.reset();
         m_state.reset();
         networkAccess().setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
+        setRequestDeadlineScale(1);
         Settings settings;
         settings.serviceBaseUrl = m_server.baseUrl();
         settings.apiUrl = m_server.baseUrl();
@@ -249,6 +250,10 @@ private slots:
             QCOMPARE(shownPicture(*again), shown); // not cut again
 
             QCOMPARE(log.messages().last(), QStringLiteral("-> Image size: 540x660"));
+            QCOMPARE(failureLines(log.messages()),
+                     QStringList{QStringLiteral("<!> The picture service answered with status %1: %2")
+                                     .arg(status)
+                                     .arg(pictureAddress(kRunStamp, m_state->cacheBuster()))});
             QCOMPARE(m_state->imageHeight(), 660);
             QVERIFY(again->loadedAtMillis() > 0);
         }
@@ -284,7 +289,11 @@ private slots:
 
         LogCapture log;
         ForecastLoad *load = run();
-        QCOMPARE(log.messages(), QStringList{QStringLiteral("-> getPage(mainpage):  ") + pageAddress()});
+        QCOMPARE(log.messages(),
+                 (QStringList{
+                     QStringLiteral("-> getPage(mainpage):  ") + pageAddress(),
+                     QStringLiteral("<!> The map page answered with status %1: ").arg(status) + pageAddress(),
+                 }));
         QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 0);
         QCOMPARE(m_state->forecastDate(), QStringLiteral("earlier"));
         QCOMPARE(m_state->cacheBuster(), QStringLiteral("earlier"));
@@ -403,9 +412,15 @@ private slots:
         QCOMPARE(load->failure().kind, kinds[kind]);
         if (kind == 2)
             QCOMPARE(load->failure().text, ImageEx::noContentTypeError());
-        // Nothing is logged for a failed picture request, and no size is recorded.
-        QCOMPARE(log.messages().size(), 2);
-        QVERIFY(log.messages().at(1).startsWith(QStringLiteral("-> getImage(forecast):  ")));
+        // One line says what failed, and no size is recorded.
+        const QString address = pictureAddress(kRunStamp, m_state->cacheBuster());
+        QCOMPARE(log.messages(),
+                 (QStringList{
+                     QStringLiteral("-> getPage(mainpage):  ") + pageAddress(),
+                     QStringLiteral("-> getImage(forecast):  ") + address,
+                     kind == 2 ? QStringLiteral("<!> ") + ImageEx::noContentTypeError() + QStringLiteral(": ") + address
+                               : QStringLiteral("<!> Error during HTTP request: ") + load->failure().text,
+                 }));
         QCOMPARE(m_state->imageWidth(), -1);
         QCOMPARE(load->loadedAtMillis(), qint64(0));
         QCOMPARE(m_state->forecastDate(), kRunStamp);
@@ -442,7 +457,15 @@ private slots:
         LogCapture log;
         ForecastLoad *load = run();
         QCOMPARE(load->status(), ForecastLoad::Failed);
-        QCOMPARE(log.messages().last(), QStringLiteral("-> Image size: 0x0"));
+        QCOMPARE(load->failure().kind, FailureKind::BadAnswer);
+        const QStringList lines = log.messages();
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 (QStringList{
+                     QStringLiteral("-> Image size: 0x0"),
+                     QStringLiteral("<!> The picture cannot be decoded: ")
+                         + pictureAddress(kRunStamp, m_state->cacheBuster()),
+                 }));
+        QCOMPARE(failureLines(lines).size(), 1);
         QCOMPARE(m_state->imageWidth(), 0);
         QCOMPARE(m_state->imageHeight(), 0);
         QVERIFY(load->loadedAtMillis() > 0);
@@ -657,7 +680,10 @@ private slots:
                          QStringLiteral("<!> Error during HTTP request: ") + load->failure().text,
                      }));
         } else {
-            QCOMPARE(log.messages().size(), 2); // the page line and the picture line, no error line
+            // The picture's address is refused before anything is sent, in one line.
+            QCOMPARE(log.messages().size(), 3);
+            QVERIFY(log.messages().at(1).startsWith(QStringLiteral("-> getImage(forecast):  ")));
+            QCOMPARE(log.messages().at(2), QStringLiteral("<!> Error during HTTP request: ") + load->failure().text);
             QCOMPARE(m_state->forecastDate(), kRunStamp);
         }
     }
@@ -801,11 +827,86 @@ private slots:
         StandinServer::Fault gone;
         gone.status = 404;
         m_server.setFault(StandinServer::picturePath(), gone);
+        LogCapture log;
         controller.load();
         QCOMPARE(older->status(), ForecastLoad::Failed);
         QTRY_COMPARE_WITH_TIMEOUT(controller.currentLoad()->status(), ForecastLoad::Done, 20000);
         QCOMPARE(*picture.downloadedBytes(), bytes);
         QCOMPARE(m_state->imageWidth(), 540);
+        // The aborted request of the superseded load is no failure to report; the 404 is.
+        const QStringList failures = failureLines(log.messages());
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(QStringLiteral("<!> The picture service answered with status 404: ")),
+                 qPrintable(failures.first()));
+    }
+
+    // A server that keeps each request alive with a byte now and then (the transfer time-out ends
+    // only silence) is cut off at the request's deadline: the load ends out of time with one line
+    // naming the deadline. The deadlines run at a twentieth here (page 30 s, the rest 60 s).
+    void dripPastTheDeadline_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("deadline");
+        QTest::newRow("map page") << StandinServer::pagePath() << "1500 ms";
+        QTest::newRow("picture") << StandinServer::picturePath() << "3 s";
+        QTest::newRow("run list") << ModelAnswer::availablePath() << "3 s";
+        QTest::newRow("series") << ModelAnswer::seriesPath() << "3 s";
+    }
+    void dripPastTheDeadline()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, deadline);
+        setRequestDeadlineScale(0.05);
+        StandinServer::Fault drip;
+        drip.dripMs = 100;
+        m_server.setFault(path, drip);
+
+        LogCapture log;
+        ForecastLoad *load = run(path == ModelAnswer::availablePath() || path == ModelAnswer::seriesPath());
+        QCOMPARE(load->status(), ForecastLoad::Failed);
+        QCOMPARE(load->failure().kind, FailureKind::Timeout);
+        QCOMPARE(ForecastController::failureMessage(load->failure()), QStringLiteral("Сервис не успел ответить"));
+        QCOMPARE(failureLines(log.messages()),
+                 QStringList{QStringLiteral("<!> Error during HTTP request: No complete answer within ") + deadline});
+        QCOMPARE(m_server.requestCount(path), 1);
+    }
+
+    // The model service's requests follow no redirect to another origin (a second listener on
+    // 127.0.0.1 is one): the POST would be sent on to whoever the answer names. The redirect is
+    // the answer. The picture keeps Qt's default and follows it.
+    void redirectToAnotherOrigin_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("run list") << ModelAnswer::availablePath() << false;
+        QTest::newRow("series POST") << ModelAnswer::seriesPath() << false;
+        QTest::newRow("picture") << StandinServer::picturePath() << true;
+    }
+    void redirectToAnotherOrigin()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, followed);
+        StandinServer other;
+        QVERIFY(other.listen());
+        other.setRunStart(kRun);
+        StandinServer::Fault moved;
+        moved.status = 307;
+        moved.location = (other.baseUrl() + path).toUtf8();
+        m_server.setFault(path, moved);
+
+        LogCapture log;
+        ForecastLoad *load = run(path != StandinServer::picturePath());
+        QCOMPARE(other.requestCount(path), followed ? 1 : 0);
+        if (followed) {
+            QCOMPARE(load->status(), ForecastLoad::Done);
+            QCOMPARE(failureLines(log.messages()), QStringList());
+        } else {
+            QCOMPARE(load->status(), ForecastLoad::Failed);
+            QCOMPARE(load->failure().kind, FailureKind::Status);
+            QCOMPARE(load->failure().status, 307);
+            QCOMPARE(failureLines(log.messages()),
+                     QStringList{QStringLiteral("<!> The model service answered with status 307: ") + base() + path});
+        }
     }
 
     void destroyedLoadEndsQuietly()

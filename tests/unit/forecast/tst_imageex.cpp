@@ -163,24 +163,29 @@ private slots:
         QVERIFY(!picture.decodedImage());
     }
 
-    void decodeBySignature_data()
+    // The service serves PNG; bytes of every other format the installed decoders read are
+    // refused, whatever their signature, so they never reach those decoders.
+    void onlyPngIsDecoded_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("size"); // 0 x 0: refused
         const QImage image = rowCoded(54, 66);
-        for (const char *format : {"png", "jpeg", "bmp", "webp", "tiff"})
-            QTest::newRow(format) << encode(image, format) << QSize(54, 66);
-        QTest::newRow("gif") << kOnePixelGif << QSize(1, 1);
+        QTest::newRow("png") << encode(image, "png") << QSize(54, 66);
+        for (const char *format : {"jpeg", "bmp", "webp", "tiff", "ppm", "xpm"})
+            QTest::newRow(format) << encode(image, format) << QSize(0, 0);
+        QTest::newRow("gif") << kOnePixelGif << QSize(0, 0);
     }
-    void decodeBySignature()
+    void onlyPngIsDecoded()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
         QVERIFY(!bytes.isEmpty());
+        // Each sample decodes with the installed decoders when the format is not restricted.
+        QVERIFY(!QImage::fromData(bytes).isNull());
         ImageEx picture;
         picture.setDownloadedBytes(bytes);
-        QVERIFY(picture.decodeDownloadedBytes());
-        QCOMPARE(picture.decodedImage()->size(), size);
+        QCOMPARE(picture.decodeDownloadedBytes(), !size.isEmpty());
+        QCOMPARE(ImageEx::decodePicture(bytes).has_value(), !size.isEmpty());
         QCOMPARE(picture.width(), size.width());
         QCOMPARE(picture.height(), size.height());
     }

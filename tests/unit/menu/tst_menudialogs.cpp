@@ -388,12 +388,12 @@ private slots:
         openMenu();
         runEntry(8);
         QTRY_COMPARE(opener.asked.size(), 1);
-        QCOMPARE(opener.asked.first().toString(), QStringLiteral("http://web.example"));
-        QTRY_VERIFY(log.messages().contains(QStringLiteral("ERROR: Could not launch http://web.example")));
+        QCOMPARE(opener.asked.first().toString(), QStringLiteral("https://web.example/"));
+        QTRY_VERIFY(log.messages().contains(QStringLiteral("ERROR: Could not launch https://web.example/")));
         openMenu();
         runEntry(9);
         QTRY_COMPARE(opener.asked.size(), 2);
-        QCOMPARE(opener.asked.last().toString(), QStringLiteral("http://files.example/dl"));
+        QCOMPARE(opener.asked.last().toString(), QStringLiteral("https://files.example/dl/"));
         // Nothing else opened over the home screen.
         for (const char *name : {"cityDialog", "legendDialog", "infoDialog", "aboutDialog"})
             QVERIFY2(!isOpen(dialog(name)), name);

@@ -7,6 +7,7 @@
 #include "ui/engine.h"
 #include "ui/myhomepagestate.h"
 #include "ui/screenshotexport.h"
+#include "ui/windowmemory.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
 
@@ -139,7 +141,13 @@ int main(int argc, char *argv[])
     if (!options.screenshotFile.isEmpty())
         exporter = std::make_unique<ScreenshotExport>(home, ForecastController::instance(), options.screenshotFile,
                                                       options.timeoutSeconds, options.screenshotMoment);
+    // The window opens at the size and place it had last time, fitted to the screens present.
+    WindowMemory windowMemory;
+    if (const std::optional<WindowPlacement> placement = windowMemory.restore())
+        engine.setInitialProperties(WindowMemory::initialProperties(*placement));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Meteogram/Main.qml")));
+    if (!engine.rootObjects().isEmpty())
+        windowMemory.attach(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
 
     return app.exec();
 }

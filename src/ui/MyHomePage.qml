@@ -24,11 +24,15 @@ Page {
         function onUpdateNotice(text) { notice.show(text) }
     }
 
-    // Flex 1 : 3 in landscape; the main column alone in portrait.
+    // Below this width the key panel (a quarter of the window) is too narrow for its text to be
+    // read: the forecast takes the whole width and the key is shown by the legend dialog only.
+    readonly property real compactWidth: 720
+
+    // Flex 1 : 3 in landscape; the main column alone in portrait and in a compact window.
     Item {
         id: legendPanel
         objectName: "legendPanel"
-        visible: MyHomePageState.isLandscape
+        visible: MyHomePageState.isLandscape && root.width >= root.compactWidth
         width: visible ? root.width / 4 : 0
         height: root.height
 

@@ -11,6 +11,7 @@
 #include "standinserver.h"
 #include "ui/engine.h"
 #include "ui/myhomepagestate.h"
+#include "ui/windowmemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,11 +169,51 @@ private slots:
 
     void legendPanelOnlyInLandscape()
     {
-        resizeTo(700, 700);
+        // Square and one pixel wider, both wide enough for the key panel's text.
+        resizeTo(900, 900);
         QVERIFY(!item("legendPanel")->isVisible());
-        resizeTo(701, 700);
+        resizeTo(901, 900);
         QVERIFY(item("legendPanel")->isVisible());
-        QCOMPARE(item("legendPanel")->width(), 701.0 / 4);
+        QCOMPARE(item("legendPanel")->width(), 901.0 / 4);
+    }
+
+    // The key panel shows only where its text can be read; narrower, the forecast takes the
+    // whole width.
+    void compactLayoutBelowTheKeyPanelsWidth_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("keyPanel");
+        QTest::newRow("wide") << QSize(1000, 700) << true;
+        QTest::newRow("just wide enough") << QSize(720, 500) << true;
+        QTest::newRow("one pixel narrower") << QSize(719, 500) << false;
+        QTest::newRow("the smallest window") << QSize(480, 360) << false;
+    }
+    void compactLayoutBelowTheKeyPanelsWidth()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, keyPanel);
+        resizeTo(window.width(), window.height());
+        QCOMPARE(item("legendPanel")->isVisible(), keyPanel);
+        QQuickItem *area = item("forecastArea");
+        QCOMPARE(area->width(), keyPanel ? window.width() * 3.0 / 4 : double(window.width()));
+        // The title line keeps the whole of its text.
+        QQuickItem *title = item("titleText");
+        QVERIFY(title->mapRectToScene(title->boundingRect()).left() >= area->mapToScene({0, 0}).x());
+        QVERIFY(title->width() <= area->width());
+    }
+
+    // The window asks the window manager for the minimum the layout is made for (the end-to-end
+    // tests see a real window manager keep it); a start fits the stored size to the same one.
+    void minimumSizeIsTheLayoutsMinimum() { QCOMPARE(m_window->minimumSize(), kMinimumWindowSize); }
+
+    // Task bars and several windows tell the cities apart.
+    void windowTitleNamesTheCity()
+    {
+        QCOMPARE(m_window->title(), QStringLiteral("Калининград (РФ) — Прогноз погоды"));
+        const QString before = m_state.cityName();
+        m_state.setCityName(QStringLiteral("Гродно (РБ)"));
+        QCOMPARE(m_window->title(), QStringLiteral("Гродно (РБ) — Прогноз погоды"));
+        m_state.setCityName(before);
     }
 
     // The mask covers the picture's own rectangle, whether the window leaves room around the

@@ -189,6 +189,29 @@ Page {
         sequences: ["Ctrl+Q"]
         onActivated: Qt.quit()
     }
+    Shortcut {
+        sequences: ["F10"]
+        onActivated: menu.openMenu()
+    }
+    Shortcut {
+        sequences: ["Ctrl+L"]
+        onActivated: menu.openCityDialog()
+    }
+    Shortcut {
+        sequences: ["F1"]
+        onActivated: menu.openShortcuts()
+    }
+
+    // Alt pressed and released on its own opens the menu too, as in most desktop programs; Alt
+    // held for another key does not.
+    property bool altAlone: false
+    focus: true
+    Keys.onPressed: (event) => { root.altAlone = event.key === Qt.Key_Alt }
+    Keys.onReleased: (event) => {
+        if (event.key === Qt.Key_Alt && root.altAlone && !event.isAutoRepeat)
+            menu.openMenu()
+        root.altAlone = false
+    }
 
     // The transient message at the bottom of the window.
     Popup {

@@ -6,6 +6,7 @@
 #include "forecast/forecastcontroller.h"
 #include "ui/engine.h"
 #include "ui/myhomepagestate.h"
+#include "ui/networkretry.h"
 #include "ui/screenshotexport.h"
 #include "ui/windowmemory.h"
 
@@ -16,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
@@ -148,6 +150,16 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Meteogram/Main.qml")));
     if (!engine.rootObjects().isEmpty())
         windowMemory.attach(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
+
+    // A failed load is tried again once the system says the network is back. The backend (a
+    // D-Bus connection to NetworkManager) is loaded after the start, off its path.
+    NetworkRetry networkRetry(
+        [] {
+            const ForecastController &forecast = ForecastController::instance();
+            return forecast.status() == ForecastController::Failed || forecast.loadFailed();
+        },
+        [&home] { home.reload(); });
+    QTimer::singleShot(1000, &networkRetry, [&networkRetry] { networkRetry.followSystem(); });
 
     return app.exec();
 }

@@ -20,9 +20,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
+#include <cmath>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
@@ -253,6 +255,101 @@ private slots:
         QTRY_COMPARE(m_state.cityId(), 1);
         m_state.setFavorites({});
         rebuild();
+    }
+
+    // The failure screen: its text reads at 4.5:1 or better against what lies behind it, and a
+    // retry while the service still fails shows itself (busy button, then one more failed try).
+    void failureScreenReadsAndAnswersItsRetry()
+    {
+        // An undecodable picture drops the kept one, so the load ends with an error.
+        // (A fresh forecast on screen first: a failure over a cached one is only a badge.)
+        rebuild();
+        QTRY_VERIFY(m_forecast.status() == ForecastController::Shown && !m_forecast.fromCache());
+        const auto clear = qScopeGuard([this] { m_standin.clearFaults(); });
+        StandinServer::Fault bad;
+        bad.undecodable = true;
+        m_standin.setFault(StandinServer::picturePath(), bad);
+        rebuild();
+        QTRY_COMPARE(m_forecast.status(), ForecastController::Failed);
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = item("failureText")) && text->isVisible());
+        QTest::qWait(100); // drawn
+
+        const QImage grab = m_window->grabWindow();
+        const qreal dpr = grab.devicePixelRatio();
+        const QRectF shown = text->mapRectToScene(text->boundingRect());
+        // Left of the first glyph, inside the text's padding: what the text lies on.
+        const QPoint behind = (QPointF(shown.left() + 5, shown.center().y()) * dpr).toPoint();
+        const QColor back = grab.pixelColor(behind);
+        const QColor fore = text->property("color").value<QColor>();
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const qreal lighter = std::max(luminance(fore), luminance(back));
+        const qreal darker = std::min(luminance(fore), luminance(back));
+        const qreal contrast = (lighter + 0.05) / (darker + 0.05);
+        QVERIFY2(contrast >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fore.name(), back.name()).arg(contrast)));
+
+        QQuickItem *retry = item("retryButton");
+        QVERIFY(retry && retry->isEnabled());
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, retry->mapToScene(retry->boundingRect().center()).toPoint());
+        QTRY_VERIFY(item("retryBusy") && item("retryBusy")->isVisible());
+        QVERIFY(!item("retryButton")->isEnabled());
+        QTRY_VERIFY(item("failureText") && item("failureText")->property("text").toString().contains("попыток: 2"));
+        QTRY_VERIFY(item("retryButton")->isEnabled());
+        QVERIFY(!item("retryBusy")->isVisible());
+
+        m_standin.clearFaults();
+        retry = item("retryButton");
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, retry->mapToScene(retry->boundingRect().center()).toPoint());
+        QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+    }
+
+    // The keys that open the menu, the city dialog and the shortcuts sheet; the sheet names every
+    // key the home screen answers to.
+    void keysOpenTheMenuTheCitiesAndTheSheet_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << "mainMenu";
+        QTest::newRow("Alt alone") << int(Qt::Key_Alt) << int(Qt::NoModifier) << "mainMenu";
+        QTest::newRow("Ctrl+L") << int(Qt::Key_L) << int(Qt::ControlModifier) << "cityDialog";
+        QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << "shortcutsDialog";
+    }
+    void keysOpenTheMenuTheCitiesAndTheSheet()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, popup);
+        m_window->requestActivate();
+        QTest::keyClick(m_window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QObject *opened = nullptr;
+        QTRY_VERIFY((opened = m_window->findChild<QObject *>(popup)) && opened->property("opened").toBool());
+        if (popup == QLatin1String("shortcutsDialog")) {
+            QString keys;
+            for (const QVariant &row : opened->property("rows").toList())
+                keys += row.toList().value(0).toString() + QLatin1Char('\n');
+            for (const char *name :
+                 {"F10", "Alt", "Ctrl+L", "F5", "Ctrl+R", "Ctrl++", "Ctrl+0", "F1", "Escape", "Enter", "Tab", "Ctrl+Q"})
+                QVERIFY2(keys.contains(QLatin1String(name)), name);
+        }
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!opened->property("visible").toBool());
+    }
+
+    // Alt held for another key is no menu key.
+    void altWithAnotherKeyOpensNothing()
+    {
+        m_window->requestActivate();
+        QTest::keyPress(m_window, Qt::Key_Alt);
+        QTest::keyClick(m_window, Qt::Key_X, Qt::AltModifier);
+        QTest::keyRelease(m_window, Qt::Key_Alt);
+        QTest::qWait(100);
+        QObject *menu = m_window->findChild<QObject *>(QStringLiteral("mainMenu"));
+        QVERIFY(!menu || !menu->property("visible").toBool());
     }
 
     // A cached forecast whose fresh load failed: the age line with the badge and the retry sits

@@ -22,6 +22,8 @@ Dialog {
     property string typedText: ""
     property real lastKeyTime: 0
     property int typeAheadPauseMs: 1000
+    // Gives the focus reason for the first row at opening: a keyboard reason shows its ring.
+    property var openingFocusReason: () => Qt.OtherFocusReason
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -66,7 +68,7 @@ Dialog {
         typedText = ""
         flick.forceActiveFocus()
     }
-    onOpened: rows.itemAt(0)?.forceActiveFocus(Qt.TabFocusReason)
+    onOpened: rows.itemAt(0)?.forceActiveFocus(root.openingFocusReason())
     onClosed: selection.clear()
 
     CitySelection {

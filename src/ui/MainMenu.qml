@@ -32,6 +32,18 @@ Item {
     property Dialog aboutDialog: null
     property Dialog shortcutsDialog: null
 
+    // Opened from the keyboard, the first entry shows its focus ring at once; opened with the
+    // mouse, it takes the keyboard without a ring (which comes with the first key).
+    property bool keyboardOpening: false
+    function openMenuFromKeyboard() {
+        root.keyboardOpening = true
+        root.openMenu()
+    }
+    function openCityDialogFromKeyboard() {
+        root.keyboardOpening = true
+        root.openCityDialog()
+    }
+
     // Builds the entries from the state of this moment and shows the menu.
     function openMenu() {
         if (!root.mainMenu)
@@ -66,6 +78,12 @@ Item {
     function show(popup: Dialog) {
         popup.open()
         popup.forceActiveFocus()
+    }
+    // The reason the first entry or row takes the focus with: a keyboard one shows the ring.
+    function openingFocusReason(): int {
+        const reason = root.keyboardOpening ? Qt.TabFocusReason : Qt.OtherFocusReason
+        root.keyboardOpening = false
+        return reason
     }
 
     MainMenuModel {
@@ -140,7 +158,7 @@ Item {
             }
 
             // The keyboard starts on the first entry, with its focus ring showing.
-            onOpened: entryRepeater.itemAt(0)?.children[1]?.forceActiveFocus(Qt.TabFocusReason)
+            onOpened: entryRepeater.itemAt(0)?.children[1]?.forceActiveFocus(root.openingFocusReason())
 
             // The action of a tapped entry waits until the menu has gone from the screen.
             onClosed: {
@@ -252,7 +270,9 @@ Item {
     Component {
         id: cityComponent
 
-        CitySelectionDialog {}
+        CitySelectionDialog {
+            openingFocusReason: () => root.openingFocusReason()
+        }
     }
 
     Component {

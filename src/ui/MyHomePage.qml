@@ -191,11 +191,11 @@ Page {
     }
     Shortcut {
         sequences: ["F10"]
-        onActivated: menu.openMenu()
+        onActivated: menu.openMenuFromKeyboard()
     }
     Shortcut {
         sequences: ["Ctrl+L"]
-        onActivated: menu.openCityDialog()
+        onActivated: menu.openCityDialogFromKeyboard()
     }
     Shortcut {
         sequences: ["F1"]
@@ -209,7 +209,7 @@ Page {
     Keys.onPressed: (event) => { root.altAlone = event.key === Qt.Key_Alt }
     Keys.onReleased: (event) => {
         if (event.key === Qt.Key_Alt && root.altAlone && !event.isAutoRepeat)
-            menu.openMenu()
+            menu.openMenuFromKeyboard()
         root.altAlone = false
     }
 

@@ -371,8 +371,9 @@ private slots:
         QVERIFY(m_events.isEmpty()); // typing chooses nothing
     }
 
-    // From the keyboard alone: the first row has the focus and its ring, the arrows move it,
-    // typing shows the text, focuses the match and rings it, Enter chooses it.
+    // From the keyboard alone: the first row has the focus (its ring comes with the first key, as
+    // the dialog was opened without one), the arrows move it, typing shows the text, focuses the
+    // match and rings it, Enter chooses it.
     void keyboardChoosesACity()
     {
         m_dialog->setProperty("typeAheadPauseMs", 3600 * 1000);
@@ -385,8 +386,7 @@ private slots:
             return ring && ring->isVisible() && row->property("visualFocus").toBool();
         };
         QTRY_VERIFY(shown.at(0)->hasActiveFocus());
-        QVERIFY(ringShown(shown.at(0)));
-        QVERIFY(!ringShown(shown.at(1)));
+        QVERIFY(!ringShown(shown.at(0)));
 
         QTest::keyClick(m_window, Qt::Key_Down);
         QTRY_VERIFY(shown.at(1)->hasActiveFocus());

@@ -515,7 +515,8 @@ private slots:
     // through the entries in order, Enter runs the focused one.
     void menuWorksFromTheKeyboard()
     {
-        openMenu();
+        QMetaObject::invokeMethod(m_host, "openMenuFromKeyboard");
+        QTRY_VERIFY(menu()->property("opened").toBool());
         const QList<QQuickItem *> boxes = entryBoxes();
         QCOMPARE(boxes.size(), 10);
         const auto ringShown = [](QQuickItem *box) {
@@ -547,9 +548,11 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!isOpen(dialog("legendDialog")));
 
-        // Past the last entry the focus reaches "ОК"; Space on it closes with no action.
+        // Opened with the mouse, the first entry takes the keys without a ring. Past the last
+        // entry the focus reaches "ОК"; Space on it closes with no action.
         openMenu();
         QTRY_VERIFY(entryBoxes().at(0)->hasActiveFocus());
+        QVERIFY(!ringShown(entryBoxes().at(0)));
         for (int i = 0; i < 10; ++i)
             QTest::keyClick(m_window, Qt::Key_Tab);
         QQuickItem *ok = item(QStringLiteral("menuOk"));

@@ -6,7 +6,9 @@
 #include "forecast/forecastcontroller.h"
 #include "ui/engine.h"
 #include "ui/myhomepagestate.h"
+#include "ui/networkretry.h"
 #include "ui/screenshotexport.h"
+#include "ui/windowmemory.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -15,11 +17,13 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
 
@@ -139,7 +143,23 @@ int main(int argc, char *argv[])
     if (!options.screenshotFile.isEmpty())
         exporter = std::make_unique<ScreenshotExport>(home, ForecastController::instance(), options.screenshotFile,
                                                       options.timeoutSeconds, options.screenshotMoment);
+    // The window opens at the size and place it had last time, fitted to the screens present.
+    WindowMemory windowMemory;
+    if (const std::optional<WindowPlacement> placement = windowMemory.restore())
+        engine.setInitialProperties(WindowMemory::initialProperties(*placement));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Meteogram/Main.qml")));
+    if (!engine.rootObjects().isEmpty())
+        windowMemory.attach(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
+
+    // A failed load is tried again once the system says the network is back. The backend (a
+    // D-Bus connection to NetworkManager) is loaded after the start, off its path.
+    NetworkRetry networkRetry(
+        [] {
+            const ForecastController &forecast = ForecastController::instance();
+            return forecast.status() == ForecastController::Failed || forecast.loadFailed();
+        },
+        [&home] { home.reload(); });
+    QTimer::singleShot(1000, &networkRetry, [&networkRetry] { networkRetry.followSystem(); });
 
     return app.exec();
 }

@@ -20,7 +20,7 @@ struct Settings
     // Remote configuration document; empty means none (its fetch then gives "{}").
     QString configDocumentUrl;
     QString storePageUrl = QStringLiteral("https://www.rustore.ru/catalog/app/io.github.meteogram.viewer");
-    // https forms ending in a slash; the menu opens their plain-HTTP forms.
+    // https forms ending in a slash; the menu and the About dialog open them as they are.
     QString webVersionUrl = QStringLiteral("https://meteogram-viewer.github.io/online/");
     QString downloadsUrl = QStringLiteral("https://meteogram-viewer.github.io/downloads/");
     QString contactEmail = QStringLiteral("meteogram.viewer@gmail.com");

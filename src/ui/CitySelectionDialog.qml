@@ -1,9 +1,13 @@
 // The city selection dialog: favourites (red) then the other cities (blue), each in name
 // order, as a scrolling column of tappable names ending with a gap and "OK".
+// Keyboard: the first row has the focus at opening; Up/Down and Tab/Shift+Tab move it, Enter
+// chooses the focused city, Escape closes. Typing a name's first letters focuses the first city
+// that starts with them and shows what was typed at the top of the dialog.
 pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Meteogram
 
 Dialog {
@@ -18,6 +22,8 @@ Dialog {
     property string typedText: ""
     property real lastKeyTime: 0
     property int typeAheadPauseMs: 1000
+    // Gives the focus reason for the first row at opening: a keyboard reason shows its ring.
+    property var openingFocusReason: () => Qt.OtherFocusReason
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -30,8 +36,30 @@ Dialog {
     padding: 12
     height: Math.min(implicitHeight, parent ? parent.height - 24 : implicitHeight)
 
+    // The outline carries the text typed so far, in a small badge at its top right (the
+    // content area holds the list alone, which sizes the dialog).
     background: DialogFrame {
         objectName: "cityDialogShape"
+
+        Label {
+            objectName: "cityTypedText"
+            visible: root.typedText.length > 0
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.topMargin: 6
+            padding: 4
+            text: root.typedText
+            font.pixelSize: 14
+            font.weight: Font.Bold
+            color: "white"
+            background: Rectangle {
+                color: Theme.blue
+                radius: 4
+            }
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Набрано: " + root.typedText
+        }
     }
 
     onAboutToShow: {
@@ -40,6 +68,7 @@ Dialog {
         typedText = ""
         flick.forceActiveFocus()
     }
+    onOpened: rows.itemAt(0)?.forceActiveFocus(root.openingFocusReason())
     onClosed: selection.clear()
 
     CitySelection {
@@ -57,7 +86,16 @@ Dialog {
             return
         const target = row * rowHeight
         flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height))
+        rows.itemAt(row)?.forceActiveFocus(Qt.ShortcutFocusReason)
     }
+
+    // What was typed so far, over the list while it holds (a pause clears it).
+    Timer {
+        id: typedTimer
+        interval: root.typeAheadPauseMs
+        onTriggered: root.typedText = ""
+    }
+    onTypedTextChanged: if (typedText.length > 0) typedTimer.restart()
 
     // The dialog's only child: it sizes the dialog and fills its content area.
     Flickable {
@@ -96,6 +134,8 @@ Dialog {
             width: root.rowWidth
 
             Repeater {
+                id: rows
+
                 model: selection
 
                 delegate: AbstractButton {
@@ -112,9 +152,33 @@ Dialog {
                     width: root.rowWidth
                     height: root.rowHeight
                     text: rowText
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.StrongFocus
                     hoverEnabled: true
-                    background: Item {}
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: rowText.trim()
+                    // The focus ring, and the match of what was typed: Material's list highlight
+                    // inside a blue outline.
+                    background: Rectangle {
+                        objectName: "cityFocusRing_" + rowButton.cityId
+                        visible: rowButton.visualFocus
+                        color: rowButton.Material.listHighlightColor
+                        border.color: Theme.blue
+                        border.width: 2
+                        radius: 4
+                    }
+                    Keys.onReturnPressed: rowButton.clicked()
+                    Keys.onEnterPressed: rowButton.clicked()
+                    Keys.onUpPressed: rowButton.nextItemInFocusChain(false)?.forceActiveFocus(Qt.BacktabFocusReason)
+                    Keys.onDownPressed: rowButton.nextItemInFocusChain(true)?.forceActiveFocus(Qt.TabFocusReason)
+                    // The focused row stays in sight.
+                    onActiveFocusChanged: {
+                        if (!activeFocus)
+                            return
+                        if (y < flick.contentY)
+                            flick.contentY = y
+                        else if (y + height > flick.contentY + flick.height)
+                            flick.contentY = y + height - flick.height
+                    }
                     // A name wider than the row shrinks its font just enough to fit (not below
                     // 10 px) and shows in full as a tooltip.
                     contentItem: Label {
@@ -151,7 +215,6 @@ Dialog {
                 // Latin "OK", as in the other information dialogs.
                 text: "OK"
                 flat: true
-                focusPolicy: Qt.NoFocus
                 x: column.width - width
                 onClicked: root.close()
             }

@@ -29,6 +29,10 @@ RoundButton {
         border.color: Qt.darker(color, 1.15)
     }
 
+    // A screen reader names the button by its tooltip (the glyph says nothing to it).
+    Accessible.role: Accessible.Button
+    Accessible.name: tip
+
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.delay: 500
     ToolTip.text: tip

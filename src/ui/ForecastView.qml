@@ -13,6 +13,39 @@ Item {
     // The pan-and-zoom viewer of the forecast on screen, which the keyboard zooms; each forecast
     // view sets it when made, and it falls back to null when that view goes.
     property PanZoomView viewer: null
+    // A retry asked for on the failure screen: the screen stays, its button shows the try in
+    // progress for at least a moment (a failure may come back at once while offline), and the
+    // count of failed tries tells a new failure from the old one.
+    property bool retrying: false
+    property int failedTries: 0
+    // Each failed load ends with a change in the failed state (a retry keeps the failure screen
+    // while it runs, so the status alone need not change).
+    property bool retryEnded: true
+    Connections {
+        target: ForecastController
+        function onChanged() {
+            if (root.status === ForecastController.Failed) {
+                ++root.failedTries
+                root.retryEnded = true
+                if (!retryShown.running)
+                    root.retrying = false
+            } else if (root.status === ForecastController.Shown) {
+                root.failedTries = 0
+                root.retrying = false
+            }
+        }
+    }
+    function retry() {
+        root.retrying = true
+        root.retryEnded = false
+        retryShown.restart()
+        MyHomePageState.reload()
+    }
+    Timer {
+        id: retryShown
+        interval: 600
+        onTriggered: if (root.retryEnded) root.retrying = false
+    }
 
     // Keyboard zoom of the shown forecast (no-ops while none is shown).
     function zoomBy(factor) {
@@ -26,7 +59,7 @@ Item {
     // never show either, and making them costs a good part of the home screen's first build.
     Loader {
         anchors.centerIn: parent
-        active: root.status === ForecastController.Waiting
+        active: root.status === ForecastController.Waiting && !root.retrying
         sourceComponent: Column {
             objectName: "waitingView"
             spacing: 30
@@ -50,7 +83,7 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: root.status === ForecastController.Failed
+        active: root.status === ForecastController.Failed || root.retrying
         sourceComponent: Item {
             MaterialIcon {
                 id: errorMark
@@ -61,7 +94,9 @@ Item {
                 color: Theme.red
             }
 
-            // Under the error mark: what failed, and a retry that reloads as F5 does.
+            // Under the error mark: what failed, and a retry that reloads as F5 does (unqualified
+            // on purpose, as below: the loader cannot make bound components in Qt 6.4). The text
+            // lies on a dark pill: white on the page's blue alone reads at about 3:1.
             Column {
                 objectName: "failureNote"
                 anchors.top: errorMark.bottom
@@ -72,15 +107,38 @@ Item {
                 Label {
                     objectName: "failureText"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: ForecastController.failureText
+                    text: ForecastController.failureText + (root.failedTries > 1 ? " (попыток: " + root.failedTries + ")" : "") // qmllint disable unqualified
                     color: "white"
                     font.pixelSize: 16
+                    leftPadding: 10
+                    rightPadding: 10
+                    topPadding: 4
+                    bottomPadding: 4
+                    background: Rectangle {
+                        objectName: "failureTextPill"
+                        color: Qt.rgba(0, 0, 0, 0.5)
+                        radius: 6
+                    }
                 }
+                // A raised button with its pressed state; while a try runs it is busy.
                 Button {
                     objectName: "retryButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Повторить"
-                    onClicked: MyHomePageState.reload()
+                    highlighted: true
+                    enabled: !root.retrying // qmllint disable unqualified
+                    Accessible.name: root.retrying ? "Повторить: идёт загрузка" : "Повторить" // qmllint disable unqualified
+                    onClicked: root.retry() // qmllint disable unqualified
+
+                    BusyIndicator {
+                        objectName: "retryBusy"
+                        anchors.centerIn: parent
+                        width: 32
+                        height: 32
+                        running: root.retrying // qmllint disable unqualified
+                        visible: running
+                        Material.accent: "white"
+                    }
                 }
             }
         }

@@ -1,4 +1,6 @@
 // The main window: the home screen, with the start-up splash over it until it is initialised.
+// Its title names the city shown, so task bars and several windows tell them apart; main.cpp
+// gives it the size and place it had last time.
 import QtQuick
 import QtQuick.Controls.Material
 import Meteogram
@@ -7,9 +9,12 @@ ApplicationWindow {
     id: root
 
     objectName: "mainWindow"
-    title: "Прогноз погоды"
+    title: AppState.cityName.length > 0 ? AppState.cityName + " — Прогноз погоды" : "Прогноз погоды"
     width: 960
     height: 720
+    // Below this the title line, the chart's panels and labels no longer fit (kMinimumWindowSize).
+    minimumWidth: 480
+    minimumHeight: 360
     visible: true
 
     Material.theme: Material.Light
@@ -35,7 +40,7 @@ ApplicationWindow {
 
         Label {
             anchors.centerIn: parent
-            text: root.title
+            text: "Прогноз погоды"
             color: "white"
             font.pixelSize: 28
         }

@@ -3,6 +3,8 @@
 // calls openMenu() from its menu button; every dialog lies over the window's overlay.
 // The menu and each dialog are made on their first opening (none is on the first screen, and
 // making them all took a good part of the start) and kept for the next one.
+// Keyboard: the menu opens with its first entry focused; Up/Down and Tab/Shift+Tab move between
+// the entries and "ОК", Enter runs the focused entry, Escape closes.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -28,6 +30,19 @@ Item {
     property Dialog legendDialog: null
     property Dialog infoDialog: null
     property Dialog aboutDialog: null
+    property Dialog shortcutsDialog: null
+
+    // Opened from the keyboard, the first entry shows its focus ring at once; opened with the
+    // mouse, it takes the keyboard without a ring (which comes with the first key).
+    property bool keyboardOpening: false
+    function openMenuFromKeyboard() {
+        root.keyboardOpening = true
+        root.openMenu()
+    }
+    function openCityDialogFromKeyboard() {
+        root.keyboardOpening = true
+        root.openCityDialog()
+    }
 
     // Builds the entries from the state of this moment and shows the menu.
     function openMenu() {
@@ -36,6 +51,20 @@ Item {
         entries.rebuild()
         root.pendingEntry = 0
         root.show(root.mainMenu)
+    }
+
+    // The city dialog straight from the keyboard, as the menu's entry 2 opens it.
+    function openCityDialog() {
+        if (!root.cityDialog)
+            root.cityDialog = cityComponent.createObject(root)
+        root.show(root.cityDialog)
+    }
+
+    // The sheet of keyboard shortcuts.
+    function openShortcuts() {
+        if (!root.shortcutsDialog)
+            root.shortcutsDialog = shortcutsComponent.createObject(root)
+        root.show(root.shortcutsDialog)
     }
 
     function runEntry(number) {
@@ -50,16 +79,18 @@ Item {
         popup.open()
         popup.forceActiveFocus()
     }
+    // The reason the first entry or row takes the focus with: a keyboard one shows the ring.
+    function openingFocusReason(): int {
+        const reason = root.keyboardOpening ? Qt.TabFocusReason : Qt.OtherFocusReason
+        root.keyboardOpening = false
+        return reason
+    }
 
     MainMenuModel {
         id: entries
 
         objectName: "mainMenuModel"
-        onSelectCityRequested: {
-            if (!root.cityDialog)
-                root.cityDialog = cityComponent.createObject(root)
-            root.show(root.cityDialog)
-        }
+        onSelectCityRequested: root.openCityDialog()
         onLegendRequested: {
             if (!root.legendDialog)
                 root.legendDialog = legendComponent.createObject(root)
@@ -126,6 +157,9 @@ Item {
                 }
             }
 
+            // The keyboard starts on the first entry, with its focus ring showing.
+            onOpened: entryRepeater.itemAt(0)?.children[1]?.forceActiveFocus(root.openingFocusReason())
+
             // The action of a tapped entry waits until the menu has gone from the screen.
             onClosed: {
                 const number = root.pendingEntry
@@ -155,6 +189,8 @@ Item {
                     objectName: "mainMenuTable"
 
                     Repeater {
+                        id: entryRepeater
+
                         model: entries
 
                         delegate: Row {
@@ -185,9 +221,19 @@ Item {
                                 width: root.rowWidth
                                 height: root.menuHeight
                                 text: entryRow.label
-                                focusPolicy: Qt.NoFocus
+                                focusPolicy: Qt.StrongFocus
                                 hoverEnabled: true
-                                background: Item {}
+                                Accessible.role: Accessible.MenuItem
+                                Accessible.name: entryRow.label.trim()
+                                // The focus ring: Material's list highlight inside a blue outline.
+                                background: Rectangle {
+                                    objectName: "menuFocusRing_" + entryRow.number
+                                    visible: labelBox.visualFocus
+                                    color: menu.Material.listHighlightColor
+                                    border.color: Theme.blue
+                                    border.width: 2
+                                    radius: 4
+                                }
                                 contentItem: Label {
                                     text: labelBox.text
                                     horizontalAlignment: Text.AlignLeft
@@ -199,6 +245,20 @@ Item {
                                 }
 
                                 onClicked: root.runEntry(entryRow.number)
+                                Keys.onReturnPressed: root.runEntry(entryRow.number)
+                                Keys.onEnterPressed: root.runEntry(entryRow.number)
+                                Keys.onUpPressed: labelBox.nextItemInFocusChain(false)?.forceActiveFocus(Qt.BacktabFocusReason)
+                                Keys.onDownPressed: labelBox.nextItemInFocusChain(true)?.forceActiveFocus(Qt.TabFocusReason)
+                                // The focused entry stays in sight in a menu that scrolls.
+                                onActiveFocusChanged: {
+                                    if (!activeFocus)
+                                        return
+                                    const y = labelBox.mapToItem(table, 0, 0).y
+                                    if (y < flick.contentY)
+                                        flick.contentY = y
+                                    else if (y + height > flick.contentY + flick.height)
+                                        flick.contentY = y + height - flick.height
+                                }
                             }
                         }
                     }
@@ -210,7 +270,9 @@ Item {
     Component {
         id: cityComponent
 
-        CitySelectionDialog {}
+        CitySelectionDialog {
+            openingFocusReason: () => root.openingFocusReason()
+        }
     }
 
     Component {
@@ -229,5 +291,11 @@ Item {
         id: aboutComponent
 
         AboutDialog {}
+    }
+
+    Component {
+        id: shortcutsComponent
+
+        ShortcutsDialog {}
     }
 }

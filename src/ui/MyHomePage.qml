@@ -24,11 +24,15 @@ Page {
         function onUpdateNotice(text) { notice.show(text) }
     }
 
-    // Flex 1 : 3 in landscape; the main column alone in portrait.
+    // Below this width the key panel (a quarter of the window) is too narrow for its text to be
+    // read: the forecast takes the whole width and the key is shown by the legend dialog only.
+    readonly property real compactWidth: 720
+
+    // Flex 1 : 3 in landscape; the main column alone in portrait and in a compact window.
     Item {
         id: legendPanel
         objectName: "legendPanel"
-        visible: MyHomePageState.isLandscape
+        visible: MyHomePageState.isLandscape && root.width >= root.compactWidth
         width: visible ? root.width / 4 : 0
         height: root.height
 
@@ -184,6 +188,29 @@ Page {
     Shortcut {
         sequences: ["Ctrl+Q"]
         onActivated: Qt.quit()
+    }
+    Shortcut {
+        sequences: ["F10"]
+        onActivated: menu.openMenuFromKeyboard()
+    }
+    Shortcut {
+        sequences: ["Ctrl+L"]
+        onActivated: menu.openCityDialogFromKeyboard()
+    }
+    Shortcut {
+        sequences: ["F1"]
+        onActivated: menu.openShortcuts()
+    }
+
+    // Alt pressed and released on its own opens the menu too, as in most desktop programs; Alt
+    // held for another key does not.
+    property bool altAlone: false
+    focus: true
+    Keys.onPressed: (event) => { root.altAlone = event.key === Qt.Key_Alt }
+    Keys.onReleased: (event) => {
+        if (event.key === Qt.Key_Alt && root.altAlone && !event.isAutoRepeat)
+            menu.openMenuFromKeyboard()
+        root.altAlone = false
     }
 
     // The transient message at the bottom of the window.

@@ -59,14 +59,12 @@ QList<MenuEntry> menuEntries(const AppState &state, bool adStrip)
     return menuEntries(state.hideAds(), isFavorieCity(state, state.cityId()), adStrip);
 }
 
-QString plainHttpForm(const QString &address)
+QString safeLinkForm(const QString &address)
 {
-    QString plain = address;
-    if (plain.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
-        plain.replace(0, 6, QStringLiteral("http:"));
-    if (plain.endsWith(QLatin1Char('/')))
-        plain.chop(1);
-    return plain;
+    QString safe = address;
+    if (safe.startsWith(QLatin1String("http:"), Qt::CaseInsensitive))
+        safe.replace(0, 5, QStringLiteral("https:"));
+    return safe;
 }
 
 MainMenuModel::MainMenuModel(QObject *parent)
@@ -166,10 +164,10 @@ void MainMenuModel::run(int number)
         m_actions.openUri(QUrl(settings.storePageUrl));
         break;
     case MenuAction::OpenWebVersion:
-        m_actions.openUri(QUrl(plainHttpForm(settings.webVersionUrl)));
+        m_actions.openUri(QUrl(safeLinkForm(settings.webVersionUrl)));
         break;
     case MenuAction::OpenDownloads:
-        m_actions.openUri(QUrl(plainHttpForm(settings.downloadsUrl)));
+        m_actions.openUri(QUrl(safeLinkForm(settings.downloadsUrl)));
         break;
     case MenuAction::ShowAbout:
         emit aboutRequested();

@@ -45,9 +45,10 @@ QList<MenuEntry> menuEntries(bool hideAds, bool currentIsFavorite, bool adStrip 
 // The same, read from the state as it is at this moment.
 QList<MenuEntry> menuEntries(const AppState &state, bool adStrip = true);
 
-// The plain-HTTP form the menu opens for the web version and the downloads page: the scheme
-// https becomes http and one final slash goes; the path stays.
-QString plainHttpForm(const QString &address);
+// The form the menu opens for the web version and the downloads page, the same one the About
+// dialog opens: a plain-http address is raised to https (a plain-http link can be rewritten by
+// any network on the way); an https address, the path and a final slash stay as they are.
+QString safeLinkForm(const QString &address);
 
 // The list behind MainMenu.qml, built anew at each opening (rebuild()) from the state of that
 // moment; it does not follow later changes, so the menu shows what was true when it opened.

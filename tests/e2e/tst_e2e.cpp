@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
@@ -175,6 +176,8 @@ private slots:
     void screenshotAfterTheLoad_data();
     void screenshotAfterTheLoad();
     void noServiceNoCacheShowsTheMarkAndRetries();
+    void windowComesBackWhereItWasLeft();
+    void windowKeepsItsMinimumSize();
 };
 
 bool TestEndToEnd::startShowing(Session &s, const QMap<QString, QString> &prefs, const QMap<QString, QString> &env)
@@ -1240,4 +1243,92 @@ void TestEndToEnd::noServiceNoCacheShowsTheMarkAndRetries()
     QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
     QVERIFY(!settledGrab(s, [](const QImage &g) { return chartFills(g, chartArea(g)); }).isNull());
     QVERIFY(waitUntil([&] { return !s.cachedForecasts().isEmpty(); }, 10000));
+}
+
+namespace {
+
+// The window's file beside the preferences in a session's configuration folder.
+QString windowFile(Session &s)
+{
+    return s.configDir() + QStringLiteral("/meteogram/window.conf");
+}
+
+} // namespace
+
+// Moved, resized and quit: the next start opens at the same size and place, and names the city
+// in its title. Saved on a monitor that is gone, it opens on the screen there is.
+void TestEndToEnd::windowComesBackWhereItWasLeft()
+{
+    QVERIFY(m_x.start());
+    QVERIFY2(m_x.startWindowManager(), "openbox did not start");
+    Session s(m_x);
+    s.setSource(QStringLiteral("model"));
+    QVERIFY(s.startStandin());
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    QList<qulonglong> windows = m_x.windowsOf(s.app().pid());
+    QVERIFY(!windows.isEmpty());
+    QCOMPARE(m_x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(windows.first())})
+                 .trimmed(),
+             QStringLiteral("Калининград (РФ) — Прогноз погоды"));
+
+    const QString id = QString::number(windows.first());
+    m_x.run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowsize"), id, QStringLiteral("700"), QStringLiteral("520")});
+    m_x.run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowmove"), id, QStringLiteral("150"), QStringLiteral("120")});
+    QVERIFY(waitUntil([&] { return m_x.geometry(windows.first()).size() == QSize(700, 520); }, 10000));
+    const QRect left = m_x.geometry(windows.first());
+    QTest::qWait(500); // the window's last geometry has settled
+    m_x.key(QStringLiteral("ctrl+q"));
+    QVERIFY(s.app().waitForExit(10000));
+    QVERIFY(QFileInfo::exists(windowFile(s)));
+
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    windows = m_x.windowsOf(s.app().pid());
+    QVERIFY(!windows.isEmpty());
+    QVERIFY(waitUntil([&] { return m_x.geometry(windows.first()) == left; }, 10000));
+    s.stopApp();
+
+    // A place on a monitor right of this 1280 x 1024 screen.
+    QFile file(windowFile(s));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Window]\nx=2500\ny=200\nwidth=1000\nheight=700\nmaximised=false\n");
+    file.close();
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    windows = m_x.windowsOf(s.app().pid());
+    QVERIFY(!windows.isEmpty());
+    const QRect screen(0, 0, 1280, 1024);
+    QVERIFY(waitUntil([&] { return m_x.geometry(windows.first()).size() == QSize(1000, 700); }, 10000));
+    const QRect placed = m_x.geometry(windows.first());
+    QVERIFY2(
+        screen.contains(placed),
+        qPrintable(
+            QStringLiteral("%1,%2 %3 x %4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+}
+
+// Asked for less than the layout needs, the window manager keeps the window at the minimum.
+void TestEndToEnd::windowKeepsItsMinimumSize()
+{
+    QVERIFY(m_x.start());
+    QVERIFY2(m_x.startWindowManager(), "openbox did not start");
+    Session s(m_x);
+    s.setSource(QStringLiteral("model"));
+    QVERIFY(s.startStandin());
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    const QList<qulonglong> windows = m_x.windowsOf(s.app().pid());
+    QVERIFY(!windows.isEmpty());
+    m_x.run(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("windowsize"), QString::number(windows.first()), QStringLiteral("300"), QStringLiteral("200")});
+    // The request has been answered once the window's size changed at all.
+    QVERIFY(waitUntil([&] { return m_x.geometry(windows.first()).width() < 960; }, 10000));
+    QTest::qWait(300);
+    const QSize size = m_x.geometry(windows.first()).size();
+    QVERIFY2(size.width() >= 480 && size.height() >= 360,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    QVERIFY(size.width() < 960);
 }

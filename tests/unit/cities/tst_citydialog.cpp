@@ -370,6 +370,58 @@ private slots:
         QVERIFY(m_dialog->property("visible").toBool());
         QVERIFY(m_events.isEmpty()); // typing chooses nothing
     }
+
+    // From the keyboard alone: the first row has the focus (its ring comes with the first key, as
+    // the dialog was opened without one), the arrows move it, typing shows the text, focuses the
+    // match and rings it, Enter chooses it.
+    void keyboardChoosesACity()
+    {
+        m_dialog->setProperty("typeAheadPauseMs", 3600 * 1000);
+        openDialog();
+        const QList<QQuickItem *> shown = rows();
+        QVERIFY(shown.size() > 14);
+        QQuickItem *background = m_dialog->property("background").value<QQuickItem *>();
+        const auto ringShown = [this](QQuickItem *row) {
+            auto *ring = row->property("background").value<QQuickItem *>();
+            return ring && ring->isVisible() && row->property("visualFocus").toBool();
+        };
+        QTRY_VERIFY(shown.at(0)->hasActiveFocus());
+        QVERIFY(!ringShown(shown.at(0)));
+
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTRY_VERIFY(shown.at(1)->hasActiveFocus());
+        QVERIFY(ringShown(shown.at(1)) && !ringShown(shown.at(0)));
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QTRY_VERIFY(shown.at(2)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Up);
+        QTRY_VERIFY(shown.at(1)->hasActiveFocus());
+
+        QQuickItem *typed = findItem(background, QStringLiteral("cityTypedText"));
+        QVERIFY(typed);
+        QVERIFY(!typed->isVisible());
+        typeText(QStringLiteral("ли"));
+        QTRY_VERIFY(shown.at(14)->hasActiveFocus());
+        QVERIFY(ringShown(shown.at(14)));
+        QVERIFY(typed->isVisible());
+        QCOMPARE(typed->property("text").toString(), QStringLiteral("ли"));
+        QVERIFY(m_events.isEmpty());
+
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        QCOMPARE(AppState::instance().cityId(), 10);
+        QCOMPARE(m_events, (QStringList{"rebuild", "save Лида (РБ)"}));
+    }
+
+    // Escape closes without a choice, from whichever row has the focus.
+    void escapeChoosesNothing()
+    {
+        openDialog();
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(AppState::instance().cityId(), 1);
+    }
 };
 
 QTEST_MAIN(TestCityDialog)

@@ -11,6 +11,7 @@
 #include "standinserver.h"
 #include "ui/engine.h"
 #include "ui/myhomepagestate.h"
+#include "ui/windowmemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +20,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
+#include <cmath>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
@@ -168,11 +171,51 @@ private slots:
 
     void legendPanelOnlyInLandscape()
     {
-        resizeTo(700, 700);
+        // Square and one pixel wider, both wide enough for the key panel's text.
+        resizeTo(900, 900);
         QVERIFY(!item("legendPanel")->isVisible());
-        resizeTo(701, 700);
+        resizeTo(901, 900);
         QVERIFY(item("legendPanel")->isVisible());
-        QCOMPARE(item("legendPanel")->width(), 701.0 / 4);
+        QCOMPARE(item("legendPanel")->width(), 901.0 / 4);
+    }
+
+    // The key panel shows only where its text can be read; narrower, the forecast takes the
+    // whole width.
+    void compactLayoutBelowTheKeyPanelsWidth_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("keyPanel");
+        QTest::newRow("wide") << QSize(1000, 700) << true;
+        QTest::newRow("just wide enough") << QSize(720, 500) << true;
+        QTest::newRow("one pixel narrower") << QSize(719, 500) << false;
+        QTest::newRow("the smallest window") << QSize(480, 360) << false;
+    }
+    void compactLayoutBelowTheKeyPanelsWidth()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, keyPanel);
+        resizeTo(window.width(), window.height());
+        QCOMPARE(item("legendPanel")->isVisible(), keyPanel);
+        QQuickItem *area = item("forecastArea");
+        QCOMPARE(area->width(), keyPanel ? window.width() * 3.0 / 4 : double(window.width()));
+        // The title line keeps the whole of its text.
+        QQuickItem *title = item("titleText");
+        QVERIFY(title->mapRectToScene(title->boundingRect()).left() >= area->mapToScene({0, 0}).x());
+        QVERIFY(title->width() <= area->width());
+    }
+
+    // The window asks the window manager for the minimum the layout is made for (the end-to-end
+    // tests see a real window manager keep it); a start fits the stored size to the same one.
+    void minimumSizeIsTheLayoutsMinimum() { QCOMPARE(m_window->minimumSize(), kMinimumWindowSize); }
+
+    // Task bars and several windows tell the cities apart.
+    void windowTitleNamesTheCity()
+    {
+        QCOMPARE(m_window->title(), QStringLiteral("Калининград (РФ) — Прогноз погоды"));
+        const QString before = m_state.cityName();
+        m_state.setCityName(QStringLiteral("Гродно (РБ)"));
+        QCOMPARE(m_window->title(), QStringLiteral("Гродно (РБ) — Прогноз погоды"));
+        m_state.setCityName(before);
     }
 
     // The mask covers the picture's own rectangle, whether the window leaves room around the
@@ -212,6 +255,101 @@ private slots:
         QTRY_COMPARE(m_state.cityId(), 1);
         m_state.setFavorites({});
         rebuild();
+    }
+
+    // The failure screen: its text reads at 4.5:1 or better against what lies behind it, and a
+    // retry while the service still fails shows itself (busy button, then one more failed try).
+    void failureScreenReadsAndAnswersItsRetry()
+    {
+        // An undecodable picture drops the kept one, so the load ends with an error.
+        // (A fresh forecast on screen first: a failure over a cached one is only a badge.)
+        rebuild();
+        QTRY_VERIFY(m_forecast.status() == ForecastController::Shown && !m_forecast.fromCache());
+        const auto clear = qScopeGuard([this] { m_standin.clearFaults(); });
+        StandinServer::Fault bad;
+        bad.undecodable = true;
+        m_standin.setFault(StandinServer::picturePath(), bad);
+        rebuild();
+        QTRY_COMPARE(m_forecast.status(), ForecastController::Failed);
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = item("failureText")) && text->isVisible());
+        QTest::qWait(100); // drawn
+
+        const QImage grab = m_window->grabWindow();
+        const qreal dpr = grab.devicePixelRatio();
+        const QRectF shown = text->mapRectToScene(text->boundingRect());
+        // Left of the first glyph, inside the text's padding: what the text lies on.
+        const QPoint behind = (QPointF(shown.left() + 5, shown.center().y()) * dpr).toPoint();
+        const QColor back = grab.pixelColor(behind);
+        const QColor fore = text->property("color").value<QColor>();
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const qreal lighter = std::max(luminance(fore), luminance(back));
+        const qreal darker = std::min(luminance(fore), luminance(back));
+        const qreal contrast = (lighter + 0.05) / (darker + 0.05);
+        QVERIFY2(contrast >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(fore.name(), back.name()).arg(contrast)));
+
+        QQuickItem *retry = item("retryButton");
+        QVERIFY(retry && retry->isEnabled());
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, retry->mapToScene(retry->boundingRect().center()).toPoint());
+        QTRY_VERIFY(item("retryBusy") && item("retryBusy")->isVisible());
+        QVERIFY(!item("retryButton")->isEnabled());
+        QTRY_VERIFY(item("failureText") && item("failureText")->property("text").toString().contains("попыток: 2"));
+        QTRY_VERIFY(item("retryButton")->isEnabled());
+        QVERIFY(!item("retryBusy")->isVisible());
+
+        m_standin.clearFaults();
+        retry = item("retryButton");
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, retry->mapToScene(retry->boundingRect().center()).toPoint());
+        QTRY_COMPARE(m_forecast.status(), ForecastController::Shown);
+    }
+
+    // The keys that open the menu, the city dialog and the shortcuts sheet; the sheet names every
+    // key the home screen answers to.
+    void keysOpenTheMenuTheCitiesAndTheSheet_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << "mainMenu";
+        QTest::newRow("Alt alone") << int(Qt::Key_Alt) << int(Qt::NoModifier) << "mainMenu";
+        QTest::newRow("Ctrl+L") << int(Qt::Key_L) << int(Qt::ControlModifier) << "cityDialog";
+        QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << "shortcutsDialog";
+    }
+    void keysOpenTheMenuTheCitiesAndTheSheet()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, popup);
+        m_window->requestActivate();
+        QTest::keyClick(m_window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QObject *opened = nullptr;
+        QTRY_VERIFY((opened = m_window->findChild<QObject *>(popup)) && opened->property("opened").toBool());
+        if (popup == QLatin1String("shortcutsDialog")) {
+            QString keys;
+            for (const QVariant &row : opened->property("rows").toList())
+                keys += row.toList().value(0).toString() + QLatin1Char('\n');
+            for (const char *name :
+                 {"F10", "Alt", "Ctrl+L", "F5", "Ctrl+R", "Ctrl++", "Ctrl+0", "F1", "Escape", "Enter", "Tab", "Ctrl+Q"})
+                QVERIFY2(keys.contains(QLatin1String(name)), name);
+        }
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!opened->property("visible").toBool());
+    }
+
+    // Alt held for another key is no menu key.
+    void altWithAnotherKeyOpensNothing()
+    {
+        m_window->requestActivate();
+        QTest::keyPress(m_window, Qt::Key_Alt);
+        QTest::keyClick(m_window, Qt::Key_X, Qt::AltModifier);
+        QTest::keyRelease(m_window, Qt::Key_Alt);
+        QTest::qWait(100);
+        QObject *menu = m_window->findChild<QObject *>(QStringLiteral("mainMenu"));
+        QVERIFY(!menu || !menu->property("visible").toBool());
     }
 
     // A cached forecast whose fresh load failed: the age line with the badge and the retry sits

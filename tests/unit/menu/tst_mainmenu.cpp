@@ -1,5 +1,5 @@
-// The main menu's entries (icons, labels, colours, conditions), the plain-HTTP addresses it
-// opens and what each entry does before and after the menu closes.
+// The main menu's entries (icons, labels, colours, conditions), the https addresses it opens
+// and what each entry does before and after the menu closes.
 #include "app/appstate.h"
 #include "app/openuri.h"
 #include "app/palette.h"
@@ -56,8 +56,9 @@ private slots:
     void favoriteEntry();
     void entriesReadTheState();
 
-    void plainHttpForm_data();
-    void plainHttpForm();
+    void safeLinkForm_data();
+    void safeLinkForm();
+    void linksMatchTheAboutDialog();
 
     void modelRebuildsOnlyWhenAsked();
     void removeAdsSetsFlagBeforeClosingAndSavesAfter();
@@ -179,32 +180,46 @@ void TestMainMenu::entriesReadTheState()
     QCOMPARE(entries.at(1).label, QString::fromUtf8(" Добавить город в избранное"));
 }
 
-void TestMainMenu::plainHttpForm_data()
+void TestMainMenu::safeLinkForm_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("safe");
 
-    QTest::newRow("host only") << "https://a.b/"
-                               << "http://a.b";
-    QTest::newRow("path kept") << "https://a.b/dl/"
-                               << "http://a.b/dl";
-    QTest::newRow("one slash only") << "https://a.b/dl//"
-                                    << "http://a.b/dl/";
-    QTest::newRow("no final slash") << "https://a.b/dl"
-                                    << "http://a.b/dl";
-    QTest::newRow("already http") << "http://a.b/"
-                                  << "http://a.b";
-    QTest::newRow("upper-case scheme") << "HTTPS://a.b/"
-                                       << "http://a.b";
-    QTest::newRow("https inside the path stays") << "https://a.b/https/"
-                                                 << "http://a.b/https";
+    QTest::newRow("https host kept") << "https://a.b/"
+                                     << "https://a.b/";
+    QTest::newRow("https path and slash kept") << "https://a.b/dl/"
+                                               << "https://a.b/dl/";
+    QTest::newRow("plain http raised") << "http://a.b/dl/"
+                                       << "https://a.b/dl/";
+    QTest::newRow("upper-case plain http raised") << "HTTP://a.b/"
+                                                  << "https://a.b/";
+    QTest::newRow("http inside the path stays") << "https://a.b/http:/x"
+                                                << "https://a.b/http:/x";
+    QTest::newRow("look-alike scheme untouched") << "httpx://a.b/"
+                                                 << "httpx://a.b/";
 }
 
-void TestMainMenu::plainHttpForm()
+void TestMainMenu::safeLinkForm()
 {
     QFETCH(QString, address);
-    QFETCH(QString, plain);
-    QCOMPARE(::plainHttpForm(address), plain);
+    QFETCH(QString, safe);
+    QCOMPARE(::safeLinkForm(address), safe);
+}
+
+void TestMainMenu::linksMatchTheAboutDialog()
+{
+    // The menu and the About dialog open the same two pages; neither may open them over plain
+    // http, whatever form the addresses are configured in.
+    Settings settings = testSettings();
+    settings.webVersionUrl = QStringLiteral("http://web.example/online/");
+    setAppSettings(settings);
+    AppState state;
+    Recorder recorder;
+    MainMenuModel model(state, recorder.actions());
+    model.rebuild();
+    model.run(int(MenuAction::OpenWebVersion));
+    model.run(int(MenuAction::OpenDownloads));
+    QCOMPARE(recorder.calls, (QStringList{"open https://web.example/online/", "open https://files.example/dl/"}));
 }
 
 void TestMainMenu::modelRebuildsOnlyWhenAsked()
@@ -289,8 +304,8 @@ void TestMainMenu::run_data()
     QTest::newRow("5 refresh") << 5 << QStringList{"reload"} << "";
     QTest::newRow("6 gestures") << 6 << QStringList{} << "infoRequested";
     QTest::newRow("7 store unchanged") << 7 << QStringList{"open https://store.example/catalog/app/x.y.z"} << "";
-    QTest::newRow("8 web as plain http") << 8 << QStringList{"open http://web.example"} << "";
-    QTest::newRow("9 downloads as plain http") << 9 << QStringList{"open http://files.example/dl"} << "";
+    QTest::newRow("8 web over https") << 8 << QStringList{"open https://web.example/"} << "";
+    QTest::newRow("9 downloads over https") << 9 << QStringList{"open https://files.example/dl/"} << "";
     QTest::newRow("10 about") << 10 << QStringList{} << "aboutRequested";
 }
 
@@ -352,7 +367,7 @@ void TestMainMenu::defaultOpenerRefusalIsReportedAndAppGoesOn()
     model.rebuild();
     model.run(8);
 
-    const QString expected = QStringLiteral("ERROR: Could not launch http://web.example");
+    const QString expected = QStringLiteral("ERROR: Could not launch https://web.example/");
     QTRY_VERIFY(log.messages().contains(expected));
 
     bool laterWorkRan = false;

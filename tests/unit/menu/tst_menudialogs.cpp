@@ -192,7 +192,8 @@ private slots:
     void filesCompile_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *file : {"DialogFrame", "LegendDialog", "InfoDialog", "AboutDialog", "MainMenu"})
+        for (const char *file :
+             {"DialogFrame", "LegendDialog", "InfoDialog", "AboutDialog", "ShortcutsDialog", "MainMenu"})
             QTest::newRow(file) << QString::fromLatin1(file);
     }
 
@@ -388,12 +389,12 @@ private slots:
         openMenu();
         runEntry(8);
         QTRY_COMPARE(opener.asked.size(), 1);
-        QCOMPARE(opener.asked.first().toString(), QStringLiteral("http://web.example"));
-        QTRY_VERIFY(log.messages().contains(QStringLiteral("ERROR: Could not launch http://web.example")));
+        QCOMPARE(opener.asked.first().toString(), QStringLiteral("https://web.example/"));
+        QTRY_VERIFY(log.messages().contains(QStringLiteral("ERROR: Could not launch https://web.example/")));
         openMenu();
         runEntry(9);
         QTRY_COMPARE(opener.asked.size(), 2);
-        QCOMPARE(opener.asked.last().toString(), QStringLiteral("http://files.example/dl"));
+        QCOMPARE(opener.asked.last().toString(), QStringLiteral("https://files.example/dl/"));
         // Nothing else opened over the home screen.
         for (const char *name : {"cityDialog", "legendDialog", "infoDialog", "aboutDialog"})
             QVERIFY2(!isOpen(dialog(name)), name);
@@ -507,6 +508,89 @@ private slots:
         QObject *opened = dialog(qPrintable(name));
         QTRY_VERIFY(opened->property("opened").toBool());
         QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!isOpen(opened));
+    }
+
+    // The menu from the keyboard: the first entry focused with its ring, Down/Up and Tab move
+    // through the entries in order, Enter runs the focused one.
+    void menuWorksFromTheKeyboard()
+    {
+        QMetaObject::invokeMethod(m_host, "openMenuFromKeyboard");
+        QTRY_VERIFY(menu()->property("opened").toBool());
+        const QList<QQuickItem *> boxes = entryBoxes();
+        QCOMPARE(boxes.size(), 10);
+        const auto ringShown = [](QQuickItem *box) {
+            auto *ring = box->property("background").value<QQuickItem *>();
+            return ring && ring->isVisible() && box->property("visualFocus").toBool();
+        };
+        QTRY_VERIFY(boxes.at(0)->hasActiveFocus());
+        QVERIFY(ringShown(boxes.at(0)));
+        for (int i = 1; i < boxes.size(); ++i)
+            QVERIFY(!ringShown(boxes.at(i)));
+
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTRY_VERIFY(boxes.at(1)->hasActiveFocus());
+        QVERIFY(ringShown(boxes.at(1)) && !ringShown(boxes.at(0)));
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QTRY_VERIFY(boxes.at(2)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTRY_VERIFY(boxes.at(3)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(boxes.at(2)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(boxes.at(3)->objectName(), QStringLiteral("menuEntry_4"));
+        QTRY_VERIFY(boxes.at(3)->hasActiveFocus());
+
+        // Entry 4 opens the legend.
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!menu()->property("visible").toBool());
+        QTRY_VERIFY(isOpen(dialog("legendDialog")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!isOpen(dialog("legendDialog")));
+
+        // Opened with the mouse, the first entry takes the keys without a ring. Past the last
+        // entry the focus reaches "ОК"; Space on it closes with no action.
+        openMenu();
+        QTRY_VERIFY(entryBoxes().at(0)->hasActiveFocus());
+        QVERIFY(!ringShown(entryBoxes().at(0)));
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(m_window, Qt::Key_Tab);
+        QQuickItem *ok = item(QStringLiteral("menuOk"));
+        QTRY_VERIFY(ok->hasActiveFocus());
+        QVERIFY(ok->property("visualFocus").toBool());
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY(!menu()->property("visible").toBool());
+        for (const char *name : {"cityDialog", "infoDialog", "aboutDialog"})
+            QVERIFY2(!isOpen(dialog(name)), name);
+    }
+
+    // Each dialog the menu opens takes Tab to its "OK" button, which shows Material's focus.
+    void dialogsTakeTabToTheirButton_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("gestures help") << 6 << "infoDialog"
+                                       << "infoOk";
+        QTest::newRow("about") << 10 << "aboutDialog"
+                               << "aboutOk";
+    }
+    void dialogsTakeTabToTheirButton()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, name);
+        QFETCH(QString, button);
+        openMenu();
+        runEntry(entry);
+        QObject *opened = dialog(qPrintable(name));
+        QTRY_VERIFY(opened->property("opened").toBool());
+        QQuickItem *ok = item(button);
+        QVERIFY(ok);
+        for (int i = 0; i < 8 && !ok->hasActiveFocus(); ++i)
+            QTest::keyClick(m_window, Qt::Key_Tab);
+        QVERIFY(ok->hasActiveFocus());
+        QVERIFY(ok->property("visualFocus").toBool());
+        QTest::keyClick(m_window, Qt::Key_Space);
         QTRY_VERIFY(!isOpen(opened));
     }
 

@@ -6,6 +6,8 @@
 #include "chart/text.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimeZone>
@@ -20,6 +22,25 @@
 using namespace Chart;
 
 namespace {
+
+// The outline of a short text at the origin's baseline. Reading glyph outlines runs the font's
+// hinting every time, and a ten-day chart writes some twenty labels from a small set of texts
+// ("+5°"), so the outlines are kept; the chart paints on several threads, hence the lock.
+QPainterPath textOutline(const QString &text, const QFont &font)
+{
+    static QMutex lock;
+    static QHash<QString, QPainterPath> outlines;
+    const QString key = font.key() + QLatin1Char('\n') + text;
+    const QMutexLocker locker(&lock);
+    if (const auto found = outlines.constFind(key); found != outlines.cend())
+        return found.value();
+    if (outlines.size() >= 512)
+        outlines.clear();
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, text);
+    outlines.insert(key, path);
+    return path;
+}
 
 struct Painter
 {
@@ -368,9 +389,8 @@ struct Painter
         const double halo = std::max(2.0, std::round(L.fontPixels * 0.25));
         for (const MeteogramExtreme &e : L.extremes) {
             const QPointF baseline(e.box.left(), e.box.top() + fm.ascent());
-            QPainterPath path;
-            path.addText(baseline, font, e.text);
-            p->strokePath(path, QPen(backgroundAt(x(e.step)), halo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p->strokePath(textOutline(e.text, font).translated(baseline),
+                          QPen(backgroundAt(x(e.step)), halo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             text(baseline, e.text, color);
         }
     }

@@ -6,14 +6,17 @@
 //   QT_QPA_PLATFORM=offscreen bench_chart --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 //
 // Goal (medians): at most 10 ms at 1920 x 1080, DPR 1, and 40 ms at DPR 2, for BM_Paint and for
-// BM_AnswerToImage.
+// BM_AnswerToImage. The ten days of the global model (tests/data/model/gfs-answer.json: 80 steps of
+// three hours) read and drawn, BM_LongAnswerToImage: at most 15 ms at DPR 1 and 40 ms at DPR 2.
 //
-//   bench_chart --png <prefix>   writes <prefix>-1280x800-dpr1.png, -dpr2.png and the key, and exits.
+//   bench_chart --png <prefix>   writes <prefix>-1280x800-dpr1.png, -dpr2.png, the key and the
+//                                two, five and ten days at 960 x 720 and 1920 x 1080, and exits.
 #include "chart/meteogramchart.h"
 #include "forecast/modelforecast.h"
 #include "modelanswer.h"
 #include "sampleforecast.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -150,6 +153,46 @@ void BM_AnswerToChart(benchmark::State &state)
 }
 BENCHMARK(BM_AnswerToChart)->Unit(benchmark::kMillisecond);
 
+// The longer answers of the tests' data (tests/data/model), read once; the run is theirs.
+const QByteArray &fixture(const char *name)
+{
+    static QHash<QByteArray, QByteArray> read;
+    QByteArray &bytes = read[name];
+    if (bytes.isEmpty()) {
+        QFile file(QStringLiteral(METEOGRAM_TEST_DATA "/model/") + QLatin1String(name));
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    }
+    return bytes;
+}
+const QDateTime kFixtureRun = QDateTime::fromSecsSinceEpoch(1793448000, QTimeZone::utc());
+// 3 h 20 min into the run, as SampleForecast::now() is into its own.
+const QDateTime kFixtureNow = kFixtureRun.addSecs(3 * 3600 + 20 * 60);
+
+// The ten days of the global model, read, made into a chart and painted at 1920 x 1080.
+// Argument: pixel ratio x 100.
+void BM_LongAnswerToImage(benchmark::State &state)
+{
+    const double dpr = state.range(0) / 100.0;
+    const QByteArray &answer = fixture("gfs-answer.json");
+    const MeteogramPlace place = SampleForecast::kaliningrad();
+    QImage image = canvas(1920, 1080, dpr);
+    for (auto _ : state) {
+        const Expected<ModelForecast> forecast = readSeriesAnswer(answer, kFixtureRun.toSecsSinceEpoch());
+        if (!forecast) {
+            state.SkipWithError(qPrintable(forecast.error()));
+            break;
+        }
+        const MeteogramChart chart(*forecast, place);
+        QPainter painter(&image);
+        chart.paint(&painter, QRectF(0, 0, 1920, 1080), kFixtureNow);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(QStringLiteral("%1 bytes of JSON").arg(answer.size()).toStdString());
+}
+BENCHMARK(BM_LongAnswerToImage)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
 void BM_Key(benchmark::State &state)
 {
     QImage image = canvas(360, 900, 1.0);
@@ -184,6 +227,36 @@ int writePictures(const QString &prefix)
         if (!image.save(file))
             return 1;
         qInfo("%s", qPrintable(file));
+    }
+    // Two days (the tests' sample), five (120 hourly steps) and ten (80 steps of three hours).
+    const auto fromFixture = [](const char *name) {
+        const Expected<ModelForecast> forecast = readSeriesAnswer(fixture(name), kFixtureRun.toSecsSinceEpoch());
+        return forecast ? MeteogramChart(*forecast, SampleForecast::kaliningrad()) : MeteogramChart();
+    };
+    const struct
+    {
+        MeteogramChart chart;
+        QDateTime now;
+        const char *name;
+    } spans[] = {{chart, SampleForecast::now(), "2d"},
+                 {fromFixture("um4_120-answer.json"), kFixtureNow, "5d"},
+                 {fromFixture("gfs-answer.json"), kFixtureNow, "10d"}};
+    for (const auto &span : spans) {
+        if (!span.chart.isValid())
+            return 1;
+        for (const QSize &size : {QSize(960, 720), QSize(1920, 1080)}) {
+            QImage image = canvas(size.width(), size.height(), 1);
+            QPainter painter(&image);
+            span.chart.paint(&painter, QRectF(QPointF(0, 0), size), span.now);
+            painter.end();
+            const QString file = QStringLiteral("%1-%2-%3x%4.png")
+                                     .arg(prefix, QLatin1String(span.name))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            if (!image.save(file))
+                return 1;
+            qInfo("%s", qPrintable(file));
+        }
     }
     for (const QSize &size : {QSize(360, 900), QSize(900, 420)}) {
         QImage image = canvas(size.width(), size.height(), 1);

@@ -8,13 +8,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Chart;
 
 namespace {
 
-// The span a chart shows, at most.
-constexpr qint64 kSpanSecs = 48 * 3600;
+constexpr qint64 kDaySecs = 86400;
+
+// The span a chart shows at most: as many whole days as the forecast covers, and at least two.
+// A forecast of whole days (120 hourly steps, 80 steps of three hours) is thus shown from now to
+// its end, and the 60 hours of the two-day run as two days, the rest being its spare hours.
+qint64 longestSpan(const MeteogramChart::Data &data)
+{
+    const qint64 covered = qint64(data.times.size()) * data.interval;
+    return std::max<qint64>(2, covered / kDaySecs) * kDaySecs;
+}
+
+// The first step of a stride of `every` steps from `from` on: the one that falls nearest after a
+// whole multiple of the stride's length on the city's clock (its offset from UTC at the start).
+int strideStart(const std::vector<qint64> &times, int from, int every, qint64 strideSecs, qint64 offset)
+{
+    int best = from;
+    qint64 bestRest = std::numeric_limits<qint64>::max();
+    for (int i = from; i < std::min(int(times.size()), from + every); ++i) {
+        const qint64 local = times[i] + offset;
+        const qint64 rest = ((local % strideSecs) + strideSecs) % strideSecs;
+        if (rest < bestRest) {
+            best = i;
+            bestRest = rest;
+        }
+    }
+    return best;
+}
 
 } // namespace
 
@@ -39,7 +65,7 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
     const Data &data = *d;
 
     // The span: from the current hour of the city (or the first step when now is outside the
-    // forecast), 48 hours or up to the last step.
+    // forecast) up to the last step, or the longest span when that comes first.
     const qint64 first = data.times.front();
     const qint64 last = data.times.back();
     qint64 start = first;
@@ -52,10 +78,11 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
             start = std::max(first, hourStart);
         }
     }
-    qint64 end = std::min(start + kSpanSecs, last);
+    const qint64 longest = longestSpan(data);
+    qint64 end = std::min(start + longest, last);
     if (end <= start) {
         start = first;
-        end = std::min(first + kSpanSecs, last);
+        end = std::min(first + longest, last);
     }
     L.startSecs = start;
     L.endSecs = end;
@@ -134,6 +161,14 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
         MeteogramPanelLayout p;
         p.panel = recipe->panel;
         p.caption = MeteogramStyle::caption(recipe->panel);
+        // Amounts are per step, whatever its length; a panel names only what it draws.
+        if (recipe->panel == MeteogramPanel::Precipitation)
+            p.caption = QStringLiteral("Осадки, %1").arg(meteogramAmountUnit(data.interval));
+        const bool bases = recipe->panel == MeteogramPanel::CloudBase && hasAny(recipe->left);
+        if (recipe->panel == MeteogramPanel::CloudBase && !bases)
+            p.caption = QStringLiteral("Видимость, км");
+        else if (recipe->panel == MeteogramPanel::CloudBase && !hasAny(recipe->right))
+            p.caption = QStringLiteral("Нижняя граница облаков, км");
         p.captionRect = QRectF(L.plotLeft, y + gap, L.plotRight - L.plotLeft, captionHeight);
         y = p.captionRect.bottom();
         if (recipe->panel == MeteogramPanel::Wind && data.has(Direction)) {
@@ -174,7 +209,9 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
                 p.right = fixedAxis(0, 100, 50);
             break;
         case MeteogramPanel::CloudBase:
-            p.left = zeroAxis(left, 2.0, lines);
+            // Without a cloud base the visibility's scale is the panel's only one.
+            if (bases)
+                p.left = zeroAxis(left, 2.0, lines);
             if (hasRight)
                 p.right = zeroAxis(right, 10.0, lines);
             break;
@@ -192,6 +229,19 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
     L.tickHours = perHour * 6 >= tickLabel * 2.2 ? 6 : perHour * 12 >= tickLabel * 2.2 ? 12 : 24;
     L.arrowHours = perHour * 3 >= L.fontPixels * 1.9 ? 3 : perHour * 6 >= L.fontPixels * 1.9 ? 6 : 12;
     const QTimeZone &tz = data.place.timeZone;
+    if (data.has(Direction)) {
+        // An arrow on every step of the city's arrowHours; steps longer than that, or out of phase
+        // with the clock (three-hour steps two hours off it), get one every so many steps,
+        // starting from the step nearest after a whole multiple of that stride.
+        const int every = std::max(1, int(std::ceil(L.arrowHours * 3600.0 / data.interval - 1e-9)));
+        const qint64 stride = qint64(every) * data.interval;
+        if (stride % 3600 == 0)
+            L.arrowHours = int(stride / 3600);
+        const int from = int(std::lower_bound(data.times.begin(), data.times.end(), start) - data.times.begin());
+        for (int i = strideStart(data.times, from, every, stride, tz.offsetFromUtc(L.start));
+             i < int(data.times.size()) && data.times[i] <= end; i += every)
+            L.arrowSteps.append(i);
+    }
     {
         const qint64 offset = tz.offsetFromUtc(L.start);
         const qint64 local = start + offset;
@@ -217,19 +267,93 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
         const QFontMetricsF dayMetrics(MeteogramStyle::font(L.fontPixels - 1, true));
         const QDate firstDay = QDateTime::fromSecsSinceEpoch(start, tz).date();
         const QDate lastDay = QDateTime::fromSecsSinceEpoch(end, tz).date();
+        // "чт 17.12", or "17.12", or "17" as the days get narrower.
         const double full = dayMetrics.horizontalAdvance(meteogramDayText(firstDay));
-        const bool shortText = perHour * 24 < full * 1.3;
+        const double date = dayMetrics.horizontalAdvance(QStringLiteral("17.12"));
+        const QString format = perHour * 24 >= full * 1.3 ? QString()
+            : perHour * 24 >= date * 1.3                  ? QStringLiteral("dd.MM")
+                                                          : QStringLiteral("d");
         for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
             const qint64 dayStart = std::max(start, QDateTime(day, QTime(0, 0), tz).toSecsSinceEpoch());
             const qint64 dayEnd = std::min(end, QDateTime(day.addDays(1), QTime(0, 0), tz).toSecsSinceEpoch());
             MeteogramDayLabel label;
             label.date = day;
-            label.text = shortText ? day.toString(QStringLiteral("dd.MM")) : meteogramDayText(day);
+            label.text = format.isEmpty() ? meteogramDayText(day) : day.toString(format);
             const double room = L.x(dayEnd) - L.x(dayStart);
             if (room < dayMetrics.horizontalAdvance(label.text) + pad)
                 continue;
             label.x = (L.x(dayStart) + L.x(dayEnd)) / 2;
             L.days.append(label);
+        }
+    }
+
+    // Each local day's highest and lowest air temperature among its steps in the span, written
+    // above and below the curve. One on the first or last of those steps is left out when the
+    // curve goes on beyond it to a more extreme value (into the next day, or beyond the span):
+    // there it is no turn of the curve, and the turn gets its own label. So is one that would
+    // cover a label placed before it.
+    const MeteogramPanelLayout *temperature = L.panel(MeteogramPanel::Temperature);
+    if (temperature && data.has(Air)) {
+        const std::vector<double> &v = data.values[Air];
+        const QFontMetricsF fm(MeteogramStyle::font(L.fontPixels - 1, true));
+        const double gap = std::round(L.fontPixels * 0.35);
+        const QRectF &plot = temperature->plot;
+        QVarLengthArray<QRectF, 32> taken;
+        const QDate firstDay = QDateTime::fromSecsSinceEpoch(start, tz).date();
+        const QDate lastDay = QDateTime::fromSecsSinceEpoch(end, tz).date();
+        qint64 dayStart = QDateTime(firstDay, QTime(0, 0), tz).toSecsSinceEpoch();
+        for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
+            const qint64 nextDay = QDateTime(day.addDays(1), QTime(0, 0), tz).toSecsSinceEpoch();
+            // The day's steps inside the span, the span's last step included: [from, to).
+            const qint64 from = std::max(start, dayStart);
+            const qint64 to = std::min(end + 1, nextDay);
+            dayStart = nextDay;
+            const int n = int(data.times.size());
+            const int a = int(std::lower_bound(data.times.begin(), data.times.end(), from) - data.times.begin());
+            int b = a - 1; // the day's last step in the span
+            int hi = -1;
+            int lo = -1;
+            for (int i = a; i < n && data.times[i] < to; ++i) {
+                b = i;
+                if (!std::isfinite(v[i]))
+                    continue;
+                // The first of equal values counts.
+                if (hi < 0 || v[i] > v[hi])
+                    hi = i;
+                if (lo < 0 || v[i] < v[lo])
+                    lo = i;
+            }
+            if (hi < 0 || v[hi] == v[lo])
+                continue;
+            const auto goesOn = [&](int i, bool high) {
+                const auto beyond = [&](int j) {
+                    return j >= 0 && j < n && std::isfinite(v[j]) && (high ? v[j] > v[i] : v[j] < v[i]);
+                };
+                return (i == a && beyond(a - 1)) || (i == b && beyond(b + 1));
+            };
+            for (const bool high : {true, false}) {
+                if (goesOn(high ? hi : lo, high))
+                    continue;
+                MeteogramExtreme e;
+                e.step = high ? hi : lo;
+                e.value = v[e.step];
+                e.high = high;
+                e.day = day;
+                e.text = (e.value >= 0.5 ? QStringLiteral("+") : QString()) + numberText(std::round(e.value), 0)
+                    + QStringLiteral("°");
+                const double width = fm.horizontalAdvance(e.text);
+                const double y = temperature->left.y(e.value, plot);
+                const double top =
+                    std::clamp(high ? y - gap - fm.height() : y + gap, plot.top() + 1, plot.bottom() - fm.height() - 1);
+                const double left =
+                    std::clamp(L.x(data.times[e.step]) - width / 2, plot.left() + 2, plot.right() - width - 2);
+                e.box = QRectF(left, top, width, fm.height());
+                const QRectF clear = e.box.adjusted(-4, 0, 4, 0);
+                if (std::any_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(clear); }))
+                    continue;
+                taken.append(e.box);
+                L.extremes.append(e);
+            }
         }
     }
 

@@ -39,6 +39,17 @@ struct MeteogramDayLabel
     double x = 0; // centre of the label
 };
 
+// A day's highest or lowest air temperature, written above or below the curve.
+struct MeteogramExtreme
+{
+    int step = 0; // the forecast's step
+    double value = 0; // °C
+    bool high = false; // the day's highest (above the curve) or lowest (below)
+    QDate day; // local
+    QString text; // e.g. "+5°", "−3°"
+    QRectF box; // where the text goes, inside the temperature plot
+};
+
 // Where everything of one chart goes in one rectangle at one moment.
 struct MeteogramLayout
 {
@@ -50,16 +61,18 @@ struct MeteogramLayout
     double plotLeft = 0;
     double plotRight = 0;
     QDateTime start; // UTC: the first hour drawn
-    QDateTime end; // UTC: start + 48 h, or the last step when the data ends sooner
+    QDateTime end; // UTC: the last step, or sooner for a forecast longer than its whole days
     qint64 startSecs = 0;
     qint64 endSecs = 0;
     qreal fontPixels = 12; // the size of the panel captions; the other text follows it
     int tickHours = 6; // hours between labelled ticks
     int arrowHours = 3; // hours between wind arrows
+    QList<int> arrowSteps; // the steps that get a wind arrow where it stays above the plot
     QList<MeteogramPanelLayout> panels;
     QList<MeteogramTick> ticks;
     QList<MeteogramDayLabel> days;
     QList<TimeSpan> nights; // Unix seconds, cut to the span
+    QList<MeteogramExtreme> extremes; // day by day, the highest first; only those with room
 
     const MeteogramPanelLayout *panel(MeteogramPanel which) const;
     double x(qint64 utcSecs) const

@@ -64,7 +64,7 @@ const std::array<SeriesInfo, SeriesCount> &seriesInfo()
 
 MeteogramChart::MeteogramChart() = default;
 
-MeteogramChart::MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place)
+MeteogramChart::MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place, const QString &modelCaption)
 {
     if (forecast.steps < 2 || forecast.intervalSeconds <= 0 || !forecast.firstStep.isValid())
         return;
@@ -116,8 +116,9 @@ MeteogramChart::MeteogramChart(const ModelForecast &forecast, const MeteogramPla
     QStringList details;
     if (std::isfinite(pointLat) && std::isfinite(pointLon))
         details << QStringLiteral("точка %1").arg(coordinateText(pointLat, pointLon));
-    if (!forecast.model.isEmpty())
-        details << QStringLiteral("модель %1").arg(forecast.model);
+    const QString model = modelCaption.isEmpty() ? meteogramModelCaption(forecast.model) : modelCaption;
+    if (!model.isEmpty())
+        details << model;
     if (forecast.run.isValid())
         details << meteogramRunText(forecast.run);
     data->headerDetails = details;

@@ -1,4 +1,5 @@
-// MeteogramChart: the 48-hour meteogram drawn from the model's numbers with QPainter, and its key.
+// MeteogramChart: the meteogram drawn from the model's numbers with QPainter, for two days up to
+// ten, and its key.
 // The parts live beside it: the style table (style.h), the layout (layout.h, axes.h), the key
 // (key.h) and the texts (text.h).
 #pragma once
@@ -38,7 +39,9 @@ class MeteogramChart
 
 public:
     MeteogramChart();
-    MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place);
+    // modelCaption is the header's name of the model; empty: the one of forecast.model
+    // (meteogramModelCaption()).
+    MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place, const QString &modelCaption = {});
 
     bool isValid() const;
     QString placeName() const;

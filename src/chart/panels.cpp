@@ -6,6 +6,8 @@
 #include "chart/text.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimeZone>
@@ -20,6 +22,25 @@
 using namespace Chart;
 
 namespace {
+
+// The outline of a short text at the origin's baseline. Reading glyph outlines runs the font's
+// hinting every time, and a ten-day chart writes some twenty labels from a small set of texts
+// ("+5°"), so the outlines are kept; the chart paints on several threads, hence the lock.
+QPainterPath textOutline(const QString &text, const QFont &font)
+{
+    static QMutex lock;
+    static QHash<QString, QPainterPath> outlines;
+    const QString key = font.key() + QLatin1Char('\n') + text;
+    const QMutexLocker locker(&lock);
+    if (const auto found = outlines.constFind(key); found != outlines.cend())
+        return found.value();
+    if (outlines.size() >= 512)
+        outlines.clear();
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, text);
+    outlines.insert(key, path);
+    return path;
+}
 
 struct Painter
 {
@@ -352,67 +373,25 @@ struct Painter
         series(Dew, a, plot, mark(MeteogramMark::DewPoint));
         series(FeelsLike, a, plot, mark(MeteogramMark::FeelsLike));
         series(Air, a, plot, mark(MeteogramMark::AirTemperature));
-        extremes(panel);
+        extremes();
     }
 
-    // The air temperature's peaks and troughs (the highest or lowest value within six hours
-    // either side, standing out by a degree or more), written above and below the curve.
-    void extremes(const MeteogramPanelLayout &panel)
+    // The days' highest and lowest air temperature where the layout put them, each over a halo
+    // of the background that keeps the digits clear of the lines they sit on.
+    void extremes()
     {
-        if (!d.has(Air))
+        if (L.extremes.isEmpty())
             return;
-        const std::vector<double> &v = d.values[Air];
         const QFont font = MeteogramStyle::font(L.fontPixels - 1, true);
         const QFontMetricsF fm(font);
         p->setFont(font);
         const QColor color = mark(MeteogramMark::AirTemperature).color.darker(115);
-        const int reach = std::max(1, int(6 * 3600 / d.interval));
-        QVarLengthArray<QRectF, 16> taken;
-        const auto label = [&](int i, bool above) {
-            const QString value =
-                (v[i] >= 0.5 ? QStringLiteral("+") : QString()) + numberText(std::round(v[i]), 0) + QStringLiteral("°");
-            const double w = fm.horizontalAdvance(value);
-            const double y = panel.left.y(v[i], panel.plot);
-            const double gap = std::round(L.fontPixels * 0.35);
-            double top = above ? y - gap - fm.height() : y + gap;
-            top = std::clamp(top, panel.plot.top() + 1, panel.plot.bottom() - fm.height() - 1);
-            const double left = std::clamp(x(i) - w / 2, panel.plot.left() + 2, panel.plot.right() - w - 2);
-            const QRectF box(left, top, w, fm.height());
-            for (const QRectF &other : taken) {
-                if (other.intersects(box.adjusted(-4, 0, 4, 0)))
-                    return;
-            }
-            taken.append(box);
-            // A halo of the background beneath keeps the digits clear of the lines they sit on.
-            const QPointF baseline(left, top + fm.ascent());
-            QPainterPath path;
-            path.addText(baseline, font, value);
-            p->strokePath(path,
-                          QPen(backgroundAt(x(i)), std::max(2.0, std::round(L.fontPixels * 0.25)), Qt::SolidLine,
-                               Qt::RoundCap, Qt::RoundJoin));
-            text(baseline, value, color);
-        };
-        for (int i = win.first; i <= win.last; ++i) {
-            // Not at the span's ends: the curve may go on beyond them.
-            if (!std::isfinite(v[i]) || d.times[i] <= L.startSecs || d.times[i] >= L.endSecs)
-                continue;
-            bool peak = true;
-            bool trough = true;
-            double lo = v[i];
-            double hi = v[i];
-            for (int j = std::max(0, i - reach); j <= std::min(int(v.size()) - 1, i + reach); ++j) {
-                if (j == i || !std::isfinite(v[j]))
-                    continue;
-                // The first of equal values counts.
-                peak = peak && (j < i ? v[j] < v[i] : v[j] <= v[i]);
-                trough = trough && (j < i ? v[j] > v[i] : v[j] >= v[i]);
-                lo = std::min(lo, v[j]);
-                hi = std::max(hi, v[j]);
-            }
-            if (peak && v[i] - lo >= 1.0)
-                label(i, true);
-            else if (trough && hi - v[i] >= 1.0)
-                label(i, false);
+        const double halo = std::max(2.0, std::round(L.fontPixels * 0.25));
+        for (const MeteogramExtreme &e : L.extremes) {
+            const QPointF baseline(e.box.left(), e.box.top() + fm.ascent());
+            p->strokePath(textOutline(e.text, font).translated(baseline),
+                          QPen(backgroundAt(x(e.step)), halo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            text(baseline, e.text, color);
         }
     }
 
@@ -492,25 +471,16 @@ struct Painter
 
     void windArrows(const MeteogramPanelLayout &panel)
     {
-        if (!d.has(Direction) || panel.band.isEmpty())
+        if (L.arrowSteps.isEmpty() || panel.band.isEmpty())
             return;
         const auto &m = mark(MeteogramMark::WindDirection);
-        const double spacing = stepWidth() * std::max(1.0, L.arrowHours * 3600.0 / d.interval);
+        const double spacing = L.arrowSteps.size() > 1 ? x(L.arrowSteps.at(1)) - x(L.arrowSteps.at(0))
+                                                       : L.arrowHours * 3600.0 * stepWidth() / d.interval;
         const double len = std::min(panel.band.height() * 0.86, spacing * 0.8);
         const QPen pen = markPen(m);
-        const QTimeZone &tz = d.place.timeZone;
-        const qint64 offset = tz.offsetFromUtc(L.start);
-        for (int i = win.first; i <= win.last; ++i) {
-            const qint64 t = d.times[i];
-            if (t < L.startSecs || t > L.endSecs)
-                continue;
-            // Every arrowHours of the city's clock; the offset of the span's start is good
-            // enough to place them (a clock change moves one arrow by an hour).
-            const qint64 local = t + offset;
-            if (((local % (L.arrowHours * 3600)) + L.arrowHours * 3600) % (L.arrowHours * 3600) != 0)
-                continue;
+        for (const int i : L.arrowSteps) {
             const double from = d.values[Direction][i];
-            if (!std::isfinite(from))
+            if (!std::isfinite(from) || d.times[i] < L.startSecs)
                 continue;
             // Only arrows that stay above the plot: one at either end would stick out over the
             // value labels or the next scale.

@@ -63,3 +63,25 @@ QString meteogramDayText(QDate date)
     return QStringLiteral("%1 %2").arg(QString::fromUtf16(names[date.dayOfWeek() - 1]),
                                        date.toString(QStringLiteral("dd.MM")));
 }
+
+QString meteogramModelCaption(const QString &model)
+{
+    if (model.isEmpty())
+        return {};
+    if (model == QLatin1String("um4_60") || model == QLatin1String("um4_120"))
+        return QStringLiteral("модель UM 4 км");
+    if (model == QLatin1String("gfs"))
+        return QStringLiteral("модель GFS");
+    return QStringLiteral("модель %1").arg(model);
+}
+
+QString meteogramAmountUnit(int intervalSeconds)
+{
+    if (intervalSeconds == 3600)
+        return QStringLiteral("мм/ч");
+    if (intervalSeconds > 0 && intervalSeconds % 3600 == 0)
+        return QStringLiteral("мм/%1 ч").arg(intervalSeconds / 3600);
+    if (intervalSeconds > 0 && intervalSeconds % 60 == 0)
+        return QStringLiteral("мм/%1 мин").arg(intervalSeconds / 60);
+    return QStringLiteral("мм/%1 с").arg(intervalSeconds);
+}

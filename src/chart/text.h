@@ -25,3 +25,9 @@ const QString &cloudRowLabel(int row);
 QString meteogramRunText(const QDateTime &runUtc);
 // The short day label in Russian: "чт 17.12".
 QString meteogramDayText(QDate date);
+// The header's name of a model by its id: "модель UM 4 км" for the 4 km runs ("um4_60",
+// "um4_120"), "модель GFS" for "gfs", "модель <id>" for any other; empty for no id.
+QString meteogramModelCaption(const QString &model);
+// The unit of an amount per step of the given length: "мм/ч" for an hour, "мм/3 ч" for three,
+// "мм/30 мин" for half an hour, "мм/90 с" for a length of no whole minutes.
+QString meteogramAmountUnit(int intervalSeconds);

@@ -2,6 +2,7 @@
 #include "chart/meteogramchart.h"
 #include "sampleforecast.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -14,12 +15,15 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const QDateTime kFirst(QDate(2026, 12, 17), QTime(6, 0), QTimeZone::utc());
 
-// A forecast of `steps` hourly steps from kFirst holding only the given series.
-ModelForecast forecastWith(const QHash<QString, QList<double>> &series, int steps = 60, const QDateTime &first = kFirst)
+// A forecast of `steps` steps (hourly, or of `interval` seconds) from kFirst holding only the
+// given series.
+ModelForecast forecastWith(const QHash<QString, QList<double>> &series, int steps = 60, const QDateTime &first = kFirst,
+                           int interval = 3600)
 {
     ModelForecast f;
     f.run = first;
     f.firstStep = first;
+    f.intervalSeconds = interval;
     f.steps = steps;
     f.model = QStringLiteral("um4_60");
     for (auto it = series.cbegin(); it != series.cend(); ++it) {
@@ -28,6 +32,18 @@ ModelForecast forecastWith(const QHash<QString, QList<double>> &series, int step
         f.series.insert(it.key(), values);
     }
     return f;
+}
+
+// A series answer of tests/data/model, read.
+ModelForecast answer(const QString &name)
+{
+    QFile file(QStringLiteral(METEOGRAM_TEST_DATA "/model/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    const Expected<ModelForecast> read = readSeriesAnswer(file.readAll(), 1793448000);
+    if (!read)
+        qFatal("%s: %s", qPrintable(name), qPrintable(read.error()));
+    return *read;
 }
 
 QList<double> constant(double value, int steps = 60)
@@ -160,6 +176,10 @@ private slots:
         QTest::newRow("after the last step") << 60 << QByteArray("UTC") << 70 * h << 0ll << 48 * h;
         QTest::newRow("data ends within 48 h") << 30 << QByteArray("UTC") << 2 * h + 40 * 60 << 2 * h << 29 * h;
         QTest::newRow("now on the last step") << 30 << QByteArray("UTC") << 29 * h << 0ll << 29 * h;
+        // Five whole days: from now to the last step.
+        QTest::newRow("five days") << 120 << QByteArray("UTC") << 2 * h + 40 * 60 << 2 * h << 119 * h;
+        QTest::newRow("five days, now before them") << 120 << QByteArray("UTC") << -5 * h << 0ll << 119 * h;
+        QTest::newRow("four days and a half") << 108 << QByteArray("UTC") << 2 * h << 2 * h << 98 * h;
     }
     void span()
     {
@@ -809,7 +829,7 @@ private slots:
             QCOMPARE(layout.headerPlace, name);
         else
             QVERIFY(layout.headerPlace.endsWith(QChar(0x2026)));
-        const QStringList all = {QStringLiteral("точка 54,71° с. ш., 20,51° в. д."), QStringLiteral("модель um4_60"),
+        const QStringList all = {QStringLiteral("точка 54,71° с. ш., 20,51° в. д."), QStringLiteral("модель UM 4 км"),
                                  meteogramRunText(kFirst)};
         double used = placeMetrics.horizontalAdvance(layout.headerPlace);
         if (!layout.headerDetails.isEmpty())
@@ -830,6 +850,263 @@ private slots:
             QVERIFY(placeMetrics.horizontalAdvance(layout.headerPlace) + 2 * pad
                         + detailsMetrics.horizontalAdvance(more)
                     > room);
+        }
+    }
+
+    // The header names the model: the 4 km runs alike, the global one, any other by its id, or
+    // the caption given.
+    void modelCaption_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two days") << "um4_60" << QString() << "модель UM 4 км";
+        QTest::newRow("five days") << "um4_120" << QString() << "модель UM 4 км";
+        QTest::newRow("global") << "gfs" << QString() << "модель GFS";
+        QTest::newRow("another") << "icon7" << QString() << "модель icon7";
+        QTest::newRow("given") << "gfs"
+                               << "вне области модели UM — модель GFS"
+                               << "вне области модели UM — модель GFS";
+    }
+    void modelCaption()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, given);
+        QFETCH(QString, shown);
+        ModelForecast forecast = forecastWith({{Series::airTemperature, ramp(1, 5)}});
+        forecast.model = model;
+        const MeteogramChart chart(forecast, placeIn("UTC"), given);
+        const MeteogramLayout layout = chart.layout(QRectF(0, 0, 1280, 800), kFirst);
+        const QString expected =
+            QStringLiteral("точка 54,71° с. ш., 20,51° в. д.  ·  %1  ·  %2").arg(shown, meteogramRunText(kFirst));
+        QCOMPARE(layout.headerDetails, expected);
+    }
+
+    // Longer spans thin out the time axis so that it stays readable: labelled ticks every 6 or
+    // 12 hours and wind arrows every 3 to 12, none of the labels on top of another. Arrows go on
+    // steps, every so many of them: with three-hour steps two hours off the city's clock
+    // (Kaliningrad) they still come at an even stride.
+    void timeAxis_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("tickHours");
+        QTest::addColumn<int>("arrowHours");
+        QTest::newRow("two days, 1920") << 60 << 3600 << 1920.0 << 6 << 3;
+        QTest::newRow("two days, 960") << 60 << 3600 << 960.0 << 6 << 3;
+        QTest::newRow("five days, 1920") << 120 << 3600 << 1920.0 << 6 << 3;
+        QTest::newRow("five days, 960") << 120 << 3600 << 960.0 << 6 << 6;
+        QTest::newRow("ten days, 1920") << 80 << 10800 << 1920.0 << 6 << 6;
+        QTest::newRow("ten days, 960") << 80 << 10800 << 960.0 << 12 << 12;
+        QTest::newRow("ten days, the chart of a 960 window") << 80 << 10800 << 720.0 << 12 << 12;
+    }
+    void timeAxis()
+    {
+        QFETCH(int, steps);
+        QFETCH(int, interval);
+        QFETCH(double, width);
+        QFETCH(int, tickHours);
+        QFETCH(int, arrowHours);
+        const QByteArray zone("Europe/Kaliningrad");
+        const QTimeZone tz(zone);
+        const MeteogramChart chart(forecastWith({{Series::airTemperature, ramp(-3, 4, steps)},
+                                                 {Series::windSpeed, constant(6, steps)},
+                                                 {Series::windDirection, constant(250, steps)}},
+                                                steps, kFirst, interval),
+                                   placeIn(zone));
+        const QRectF rect(0, 0, width, width * 0.75);
+        const QDateTime now = kFirst.addSecs(3 * 3600 + 20 * 60);
+        const MeteogramLayout layout = chart.layout(rect, now);
+        // From the current hour to the last step, two days of the two-day run.
+        QCOMPARE(layout.start, kFirst.addSecs(3 * 3600));
+        QCOMPARE(layout.end,
+                 steps == 60 ? layout.start.addSecs(48 * 3600) : kFirst.addSecs(qint64(steps - 1) * interval));
+        QCOMPARE(layout.tickHours, tickHours);
+        QCOMPARE(layout.arrowHours, arrowHours);
+
+        const QFontMetricsF labels(MeteogramStyle::font(layout.fontPixels - 1));
+        QVERIFY(layout.ticks.size() >= 2);
+        for (int i = 1; i < layout.ticks.size(); ++i) {
+            QCOMPARE(layout.ticks.at(i - 1).time.secsTo(layout.ticks.at(i).time), tickHours * 3600);
+            QVERIFY(layout.ticks.at(i).x - layout.ticks.at(i - 1).x
+                    >= labels.horizontalAdvance(QStringLiteral("00")) * 2);
+        }
+        const QFontMetricsF days(MeteogramStyle::font(layout.fontPixels - 1, true));
+        QVERIFY(layout.days.size() >= steps * interval / 86400 - 1);
+        for (int i = 1; i < layout.days.size(); ++i) {
+            const MeteogramDayLabel &a = layout.days.at(i - 1);
+            const MeteogramDayLabel &b = layout.days.at(i);
+            QVERIFY(b.x - a.x >= (days.horizontalAdvance(a.text) + days.horizontalAdvance(b.text)) / 2 + 4);
+        }
+
+        // The arrows: an even stride of arrowHours over the whole span, on the same hour of the
+        // city's clock each day.
+        QVERIFY(layout.arrowSteps.size()
+                >= int((layout.end.toSecsSinceEpoch() - layout.start.toSecsSinceEpoch()) / (arrowHours * 3600)));
+        const auto timeOf = [&](int step) { return kFirst.addSecs(qint64(step) * interval); };
+        QVERIFY(timeOf(layout.arrowSteps.front()) >= layout.start);
+        QVERIFY(timeOf(layout.arrowSteps.front()) < layout.start.addSecs(arrowHours * 3600));
+        QVERIFY(timeOf(layout.arrowSteps.back()) <= layout.end);
+        for (int i = 1; i < layout.arrowSteps.size(); ++i)
+            QCOMPARE(timeOf(layout.arrowSteps.at(i - 1)).secsTo(timeOf(layout.arrowSteps.at(i))), arrowHours * 3600);
+        if (interval == 3600)
+            QCOMPARE(timeOf(layout.arrowSteps.front()).toTimeZone(tz).time().hour() % arrowHours, 0);
+
+        // On the pixels, an arrow above every arrow step away from the ends.
+        const QImage image = render(chart, rect.size().toSize(), 1, now);
+        const MeteogramPanelLayout *wind = layout.panel(MeteogramPanel::Wind);
+        QVERIFY(wind && !wind->band.isEmpty());
+        const QColor arrow = style().of(MeteogramMark::WindDirection).color;
+        const double spacing = layout.x(timeOf(layout.arrowSteps.at(1))) - layout.x(timeOf(layout.arrowSteps.at(0)));
+        for (int k = 1; k + 1 < layout.arrowSteps.size(); ++k) {
+            const double x = layout.x(timeOf(layout.arrowSteps.at(k)));
+            QVERIFY2(countNear(image, QRectF(x - spacing / 3, wind->band.top(), spacing * 2 / 3, wind->band.height()),
+                               arrow, 30)
+                         > 0,
+                     qPrintable(QStringLiteral("arrow %1").arg(k)));
+        }
+    }
+
+    // The temperature panel marks each local day's highest and lowest air temperature among its
+    // steps in the span; not one at the day's edge where the curve goes on to a more extreme
+    // value, nor in a day whose values are all equal. Three-hour steps from 00 UTC.
+    void dailyExtremes_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("nowHours"); // after the first step
+        QTest::addColumn<QList<int>>("highs"); // steps
+        QTest::addColumn<QList<int>>("lows");
+        const QList<double> v = {1, 2, 5, 3, 0, -1, 4, -6, 2, 2, 7, 7, 3, -4, -4, 0};
+        QTest::newRow("UTC") << QByteArray("UTC") << v << 0 << QList<int>{2, 10} << QList<int>{7, 13};
+        // Midnight in Moscow is at 21 UTC: step 7 opens the second day there.
+        QTest::newRow("Moscow") << QByteArray("Europe/Moscow") << v << 0 << QList<int>{2, 10} << QList<int>{5, 7};
+        QList<double> gap = v;
+        gap[10] = kNaN;
+        QTest::newRow("gap at a highest") << QByteArray("UTC") << gap << 0 << QList<int>{2, 11} << QList<int>{7, 13};
+        QList<double> falling = v;
+        falling[8] = -8;
+        QTest::newRow("falling past midnight")
+            << QByteArray("UTC") << falling << 0 << QList<int>{2, 10} << QList<int>{8};
+        QTest::newRow("from the afternoon") << QByteArray("UTC") << v << 13 << QList<int>{6, 10} << QList<int>{7, 13};
+        QList<double> flat = v;
+        for (int i = 8; i < 16; ++i)
+            flat[i] = 3;
+        QTest::newRow("a flat day") << QByteArray("UTC") << flat << 0 << QList<int>{2} << QList<int>{7};
+    }
+    void dailyExtremes()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QList<double>, values);
+        QFETCH(int, nowHours);
+        QFETCH(QList<int>, highs);
+        QFETCH(QList<int>, lows);
+        const QDateTime first(QDate(2026, 12, 17), QTime(0, 0), QTimeZone::utc());
+        const MeteogramChart chart(forecastWith({{Series::airTemperature, values}}, 16, first, 10800), placeIn(zone));
+        const QSize size(1280, 800);
+        const QDateTime now = first.addSecs(nowHours * 3600);
+        const MeteogramLayout layout = chart.layout(QRectF(QPointF(0, 0), size), now);
+        QList<int> shownHighs;
+        QList<int> shownLows;
+        for (const MeteogramExtreme &e : layout.extremes) {
+            (e.high ? shownHighs : shownLows) << e.step;
+            QCOMPARE(e.value, values.at(e.step));
+            QCOMPARE(e.text,
+                     (e.value > 0 ? QStringLiteral("+") : QString()) + Chart::numberText(e.value, 0)
+                         + QStringLiteral("°"));
+        }
+        std::sort(shownHighs.begin(), shownHighs.end());
+        std::sort(shownLows.begin(), shownLows.end());
+        QCOMPARE(shownHighs, highs);
+        QCOMPARE(shownLows, lows);
+
+        // Written where the layout says: above the curve for a highest, below for a lowest.
+        const MeteogramPanelLayout *panel = layout.panel(MeteogramPanel::Temperature);
+        const QImage image = render(chart, size, 1, now);
+        const QColor color = style().of(MeteogramMark::AirTemperature).color.darker(115);
+        for (const MeteogramExtreme &e : layout.extremes) {
+            QVERIFY(panel->plot.contains(e.box));
+            const double y = panel->left.y(e.value, panel->plot);
+            QVERIFY(e.high ? e.box.bottom() <= y : e.box.top() >= y);
+            QVERIFY2(countNear(image, e.box, color, 40) > 0, qPrintable(e.text));
+        }
+    }
+
+    // A panel none of whose series the model sends is left out and its room goes to the others:
+    // the global model's ten days have no cloud base and no visibility. A panel shows only the
+    // series that came, and its caption names only those.
+    void absentPanels()
+    {
+        const ModelForecast gfs = answer(QStringLiteral("gfs-answer.json"));
+        QCOMPARE(gfs.steps, 80);
+        QCOMPARE(gfs.intervalSeconds, 10800);
+        const QRectF rect(0, 0, 960, 720);
+        const MeteogramLayout layout = MeteogramChart(gfs, placeIn("Europe/Kaliningrad")).layout(rect, gfs.firstStep);
+        QList<MeteogramPanel> shown;
+        for (const MeteogramPanelLayout &panel : layout.panels) {
+            shown << panel.panel;
+            QVERIFY(panel.hasValues);
+        }
+        QCOMPARE(
+            shown,
+            (QList<MeteogramPanel>{MeteogramPanel::Temperature, MeteogramPanel::Precipitation, MeteogramPanel::Pressure,
+                                   MeteogramPanel::Wind, MeteogramPanel::Clouds, MeteogramPanel::Humidity}));
+        QVERIFY(layout.timeAxis.top() - layout.panels.last().plot.bottom() < layout.panels.size());
+
+        // The same forecast with a cloud base: the panels share the same room among one more.
+        ModelForecast withBase = gfs;
+        withBase.series.insert(Series::cloudBase01, QList<double>(80, 0.8));
+        const MeteogramLayout based =
+            MeteogramChart(withBase, placeIn("Europe/Kaliningrad")).layout(rect, gfs.firstStep);
+        QVERIFY(based.panel(MeteogramPanel::CloudBase));
+        QCOMPARE(based.panel(MeteogramPanel::CloudBase)->caption, QStringLiteral("Нижняя граница облаков, км"));
+        QVERIFY(layout.panel(MeteogramPanel::Temperature)->plot.height()
+                > based.panel(MeteogramPanel::Temperature)->plot.height() + 10);
+
+        // Visibility alone: its own caption, its scale the only one.
+        const MeteogramLayout visibility =
+            MeteogramChart(forecastWith({{Series::visibility, ramp(500, 30000)}}), placeIn("UTC")).layout(rect, kFirst);
+        const MeteogramPanelLayout *panel = visibility.panel(MeteogramPanel::CloudBase);
+        QVERIFY(panel);
+        QCOMPARE(panel->caption, QStringLiteral("Видимость, км"));
+        QVERIFY(!panel->left.used && panel->right.used);
+    }
+
+    // Amounts are per step: the caption names the step's length and the bars are as wide as it
+    // allows, the same share of it whatever it is.
+    void perIntervalAmounts_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("hour") << 3600 << "Осадки, мм/ч";
+        QTest::newRow("three hours") << 10800 << "Осадки, мм/3 ч";
+        QTest::newRow("six hours") << 21600 << "Осадки, мм/6 ч";
+        QTest::newRow("half an hour") << 1800 << "Осадки, мм/30 мин";
+    }
+    void perIntervalAmounts()
+    {
+        QFETCH(int, interval);
+        QFETCH(QString, caption);
+        const int steps = int(48 * 3600 / interval) + 1;
+        const MeteogramChart chart(forecastWith({{Series::precipitation, constant(1.5, steps)},
+                                                 {Series::precipitationType, constant(1, steps)}},
+                                                steps, kFirst, interval),
+                                   placeIn("UTC"));
+        const QSize size(1280, 800);
+        const MeteogramLayout layout = chart.layout(QRectF(QPointF(0, 0), size), kFirst);
+        const MeteogramPanelLayout *panel = layout.panel(MeteogramPanel::Precipitation);
+        QVERIFY(panel);
+        QCOMPARE(panel->caption, caption);
+        const QImage image = render(chart, size, 1, kFirst);
+        const QColor rain = style().of(MeteogramMark::Rain).color;
+        const double step = layout.x(kFirst.addSecs(interval)) - layout.x(kFirst);
+        const double y = panel->plot.bottom() - 3;
+        for (int i = steps / 3; i < steps / 3 + 3; ++i) {
+            const double x = layout.x(kFirst.addSecs(qint64(i) * interval));
+            QCOMPARE(pixel(image, x - step * 0.25, y), rain);
+            QCOMPARE(pixel(image, x + step * 0.25, y), rain);
+            QVERIFY(pixel(image, x + step * 0.5, y) != rain);
         }
     }
 

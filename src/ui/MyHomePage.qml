@@ -51,6 +51,7 @@ Page {
         MeteogramKeyItem {
             objectName: "legendKey"
             anchors.fill: legendView
+            rasterName: "key"
             visible: ForecastController.source === Forecast.Model
             zoom: legendView.zoom
             contentX: legendView.contentX

@@ -3,8 +3,10 @@
 #include "app/preferences.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "forecast/forecastcache.h"
 #include "forecast/forecastcontroller.h"
 #include "ui/engine.h"
+#include "ui/meteogramitem.h"
 #include "ui/myhomepagestate.h"
 #include "ui/networkretry.h"
 #include "ui/screenshotexport.h"
@@ -132,6 +134,8 @@ int main(int argc, char *argv[])
         Qt::QueuedConnection);
 
     setUpEngine(engine);
+    // The chart and its key, as last drawn, live beside the cached forecasts.
+    ZoomedPaintedItem::setRasterDirectory(ForecastCache::defaultDirectory());
 
     // The start: configuration, catalogue, package information and preferences load in the
     // background; the home screen watches the lifecycle; the window's first size builds it.

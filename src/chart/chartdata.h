@@ -84,6 +84,7 @@ struct MeteogramChart::Data
     QList<TimeSpan> nights; // over the whole forecast and a day around it
     QString headerPlace;
     QStringList headerDetails; // the grid point, the model, the run: least needed first
+    QByteArray fingerprint; // of everything the chart was made from (see drawingKey)
 
     bool has(Chart::Sx s) const { return !values[s].empty(); }
     double at(Chart::Sx s, int i) const { return values[s].empty() ? Chart::kNaN : values[s][i]; }

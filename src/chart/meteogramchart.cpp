@@ -3,6 +3,7 @@
 #include "chart/chartdata.h"
 #include "chart/suntimes.h"
 
+#include <QCryptographicHash>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -58,6 +59,44 @@ const std::array<SeriesInfo, SeriesCount> &seriesInfo()
         {&Series::humidity, 1, -1, 110, 0, 100},
     }};
     return info;
+}
+
+// A digest of everything a chart is made from: two charts with equal fingerprints draw alike.
+// Whatever else comes to shape the drawing must be added here.
+QByteArray fingerprintOf(const ModelForecast &forecast, const MeteogramPlace &place, const QStringList &header)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const auto number = [&](auto value) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&value), sizeof value));
+    };
+    const auto text = [&](const QString &value) {
+        number(qsizetype(value.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(value.constData()), value.size() * 2));
+    };
+    for (const QString &line : header)
+        text(line);
+    text(place.name);
+    number(place.latitude);
+    number(place.longitude);
+    hash.addData(place.timeZone.id());
+    hash.addData(QByteArrayView("\0", 1));
+    number(forecast.run.isValid() ? forecast.run.toMSecsSinceEpoch() : qint64(-1));
+    number(forecast.firstStep.toMSecsSinceEpoch());
+    number(forecast.intervalSeconds);
+    number(forecast.steps);
+    number(forecast.pointLat);
+    number(forecast.pointLon);
+    text(forecast.model);
+    QStringList names = forecast.series.keys();
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
+        const QList<double> &values = forecast.series[name];
+        text(name);
+        number(values.size());
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(values.constData()),
+                                    values.size() * qsizetype(sizeof(double))));
+    }
+    return hash.result().toHex();
 }
 
 } // namespace
@@ -122,6 +161,7 @@ MeteogramChart::MeteogramChart(const ModelForecast &forecast, const MeteogramPla
     if (forecast.run.isValid())
         details << meteogramRunText(forecast.run);
     data->headerDetails = details;
+    data->fingerprint = fingerprintOf(forecast, place, details);
     d = std::move(data);
 }
 
@@ -132,4 +172,22 @@ bool MeteogramChart::isValid() const
 QString MeteogramChart::placeName() const
 {
     return d ? d->place.name : QString();
+}
+
+QByteArray MeteogramChart::drawingKey(const QDateTime &now) const
+{
+    if (!d)
+        return {};
+    // As the layout takes it: the city's current hour while now is inside the forecast, else the
+    // first step (the same for every now outside).
+    qint64 hour = -1;
+    if (now.isValid()) {
+        const qint64 t = now.toSecsSinceEpoch();
+        if (t >= d->times.front() && t <= d->times.back()) {
+            const qint64 offset = d->place.timeZone.offsetFromUtc(now);
+            const qint64 local = t + offset;
+            hour = local - ((local % 3600) + 3600) % 3600 - offset;
+        }
+    }
+    return d->fingerprint + ' ' + QByteArray::number(hour);
 }

@@ -60,6 +60,12 @@ public:
     // A comfortable size of the key: one column, every label on one line, at 13 px.
     static QSizeF keyImplicitSize();
 
+    // What a drawing at `now` depends on besides its rectangle, its pixel ratio and this program:
+    // the forecast, the place and the hour the time axis starts at. Charts with equal keys draw
+    // the same picture in the same rectangle, except for where the "now" line stands within the
+    // hour. Empty for an empty chart.
+    QByteArray drawingKey(const QDateTime &now) const;
+
     // The same forecast data (not a copy made from the same numbers).
     bool operator==(const MeteogramChart &other) const { return d == other.d; }
     bool operator!=(const MeteogramChart &other) const { return d != other.d; }

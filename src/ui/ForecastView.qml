@@ -46,6 +46,9 @@ Item {
         interval: 600
         onTriggered: if (root.retryEnded) root.retrying = false
     }
+    // The chart's size under the age line when that shows the age alone (see ageBar and
+    // ageStrip), as the next start shows the cached forecast: the size its saved picture is for.
+    readonly property size cachedChartSize: Qt.size(width, height - (ageText.implicitHeight + 8 + 4))
 
     // Keyboard zoom of the shown forecast (no-ops while none is shown).
     function zoomBy(factor) {
@@ -199,6 +202,7 @@ Item {
                 }
             }
             Label {
+                id: ageText
                 objectName: "ageText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: ForecastController.ageText
@@ -282,6 +286,9 @@ Item {
                 id: chart
                 objectName: "meteogram"
                 anchors.fill: panZoom
+                // The last whole drawing is kept, so that a start shows it before any drawing.
+                rasterName: "chart"
+                rasterSize: root.cachedChartSize // qmllint disable unqualified
                 chart: ForecastController.chart
                 zoom: panZoom.zoom
                 contentX: panZoom.contentX

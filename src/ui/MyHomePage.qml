@@ -55,6 +55,7 @@ Page {
         MeteogramKeyItem {
             objectName: "legendKey"
             anchors.fill: legendView
+            rasterName: "key"
             visible: ForecastController.source === Forecast.Model
             zoom: legendView.zoom
             contentX: legendView.contentX

@@ -1,9 +1,11 @@
 // The Qt Quick items in a real window (software scene graph): what the window shows is the chart
 // drawn for the item's size at the window's pixel ratio, magnified and panned as the view says,
-// and it follows every change of size, zoom, offset and chart.
+// and it follows every change of size, zoom, offset and chart. A saved picture of the drawing
+// stands in for it at the first frame only when it was saved for the same drawing.
 #include "chart/meteogramchart.h"
 #include "sampleforecast.h"
 #include "ui/meteogramitem.h"
+#include "ui/savedraster.h"
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -11,10 +13,13 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
 
@@ -93,7 +98,11 @@ private slots:
         m_window->resize(900, 600);
         m_window->setColor(Qt::magenta);
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        ZoomedPaintedItem::setRasterDirectory({});
+    }
 
     // The chart fills the item and is laid out anew for each size (never a scaled picture), and
     // a zoomed, panned view shows the magnified part of the chart laid out for the view's size.
@@ -234,7 +243,192 @@ private slots:
         item->setParentItem(nullptr);
     }
 
+    // A saved picture of the very drawing the item is about to make is on screen in the first
+    // frame, and the drawing replaces it in the next one.
+    void savedRasterStandsInUntilDrawn()
+    {
+        QTemporaryDir dir;
+        ZoomedPaintedItem::setRasterDirectory(dir.path());
+        const MeteogramChart chart = SampleForecast::chart();
+        MeteogramItem *item = chartItem(QSizeF(640, 420), chart, SampleForecast::now());
+        const QImage stand = saveStandIn(item);
+        QVERIFY(!stand.isNull());
+
+        const QImage first = showFirstFrame();
+        QVERIFY(differing(first, stand) < 0.001);
+        QTRY_VERIFY(!item->showsSavedRaster());
+        const double dpr = m_window->devicePixelRatio();
+        const auto paintChart = [&](QPainter *p, const QRectF &r) { chart.paint(p, r, SampleForecast::now()); };
+        QTRY_VERIFY(differing(m_window->grabWindow(), expected(QSizeF(640, 420), dpr, 1, {}, paintChart)) < 0.001);
+    }
+
+    void savedRasterUsedOnlyWhenItMatches_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("ten minutes later, the same hour") << "minutes" << true;
+        QTest::newRow("the next hour") << "hour" << false;
+        QTest::newRow("another forecast") << "forecast" << false;
+        QTest::newRow("another place") << "place" << false;
+        QTest::newRow("another size") << "size" << false;
+        QTest::newRow("another name") << "name" << false;
+        QTest::newRow("zoomed") << "zoom" << false;
+    }
+    // A picture saved for one drawing is never shown for another: the item draws at once.
+    void savedRasterUsedOnlyWhenItMatches()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, used);
+        QTemporaryDir dir;
+        ZoomedPaintedItem::setRasterDirectory(dir.path());
+        MeteogramItem *item = chartItem(QSizeF(640, 420), SampleForecast::chart(), SampleForecast::now());
+        const QImage stand = saveStandIn(item);
+        QVERIFY(!stand.isNull());
+        if (change == "minutes") {
+            item->setNow(SampleForecast::now().addSecs(10 * 60));
+        } else if (change == "hour") {
+            item->setNow(SampleForecast::now().addSecs(60 * 60));
+        } else if (change == "forecast") {
+            item->setChart(SampleForecast::chart(59));
+        } else if (change == "place") {
+            MeteogramPlace place = SampleForecast::kaliningrad();
+            place.name = QStringLiteral("Балтийск");
+            item->setChart(MeteogramChart(SampleForecast::make(), place));
+        } else if (change == "size") {
+            item->setSize(QSizeF(640, 419));
+        } else if (change == "name") {
+            item->setRasterName(QStringLiteral("other"));
+        } else if (change == "zoom") {
+            item->setZoom(2);
+        }
+        const QImage first = showFirstFrame();
+        if (used) {
+            QVERIFY(differing(first, stand) < 0.001);
+        } else {
+            QVERIFY(!item->showsSavedRaster());
+            QVERIFY(differing(first, stand) > 0.5);
+        }
+    }
+
+    void damagedRasterIgnored_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("one byte changed") << "byte";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("symbolic link to a good picture") << "link";
+        QTest::newRow("named pipe") << "fifo";
+    }
+    // A saved picture that does not check out is passed over: the first frame is the drawing.
+    void damagedRasterIgnored()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        ZoomedPaintedItem::setRasterDirectory(dir.path());
+        const MeteogramChart chart = SampleForecast::chart();
+        MeteogramItem *item = chartItem(QSizeF(640, 420), chart, SampleForecast::now());
+        QVERIFY(!saveStandIn(item).isNull());
+        const QString path = item->rasterPath();
+        const QByteArray native = QFile::encodeName(path);
+        if (damage == "byte" || damage == "cut") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damage == "byte") {
+                QVERIFY(file.seek(file.size() / 2));
+                QVERIFY(file.write("\x01", 1) == 1);
+            } else {
+                QVERIFY(file.resize(file.size() - 4));
+            }
+        } else {
+            const QString good = dir.filePath(QStringLiteral("good.raster"));
+            QVERIFY(QFile::rename(path, good));
+            if (damage == "link")
+                QVERIFY(::symlink(QFile::encodeName(good).constData(), native.constData()) == 0);
+            else
+                QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        }
+        const QImage first = showFirstFrame();
+        QVERIFY(!item->showsSavedRaster());
+        const auto paintChart = [&](QPainter *p, const QRectF &r) { chart.paint(p, r, SampleForecast::now()); };
+        QVERIFY(differing(first, expected(QSizeF(640, 420), m_window->devicePixelRatio(), 1, {}, paintChart)) < 0.001);
+    }
+
+    void drawingIsSaved_data()
+    {
+        QTest::addColumn<QSizeF>("rasterSize");
+        QTest::newRow("at the item's size") << QSizeF();
+        QTest::newRow("at the size the next start shows it at") << QSizeF(640, 380);
+    }
+    // A whole drawing is saved (at rasterSize when that is set) as the item draws it; a zoomed one
+    // is not.
+    void drawingIsSaved()
+    {
+        QFETCH(QSizeF, rasterSize);
+        QTemporaryDir dir;
+        ZoomedPaintedItem::setRasterDirectory(dir.path());
+        const MeteogramChart chart = SampleForecast::chart();
+        MeteogramItem *item = chartItem(QSizeF(640, 420), chart, SampleForecast::now());
+        item->setZoom(1.5);
+        item->setRasterSize(rasterSize);
+        QSignalSpy saved(item, &ZoomedPaintedItem::rasterSaved);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(!saved.wait(600));
+        QVERIFY(!QFile::exists(item->rasterPath()));
+
+        item->setZoom(1);
+        QVERIFY(saved.wait(3000));
+        const QSizeF size = rasterSize.isEmpty() ? QSizeF(640, 420) : rasterSize;
+        const QImage picture = SavedRaster::load(item->rasterPath(), item->rasterKey(size));
+        QVERIFY(!picture.isNull());
+        const auto paintChart = [&](QPainter *p, const QRectF &r) { chart.paint(p, r, SampleForecast::now()); };
+        QVERIFY(differing(picture, expected(size, m_window->devicePixelRatio(), 1, {}, paintChart)) < 0.001);
+        if (!rasterSize.isEmpty())
+            QVERIFY(SavedRaster::load(item->rasterPath(), item->rasterKey(item->size())).isNull());
+    }
+
 private:
+    // A chart item that keeps its drawing as "chart".
+    MeteogramItem *chartItem(QSizeF size, const MeteogramChart &chart, const QDateTime &now)
+    {
+        auto *item = new MeteogramItem(m_window->contentItem());
+        item->setSize(size);
+        item->setChart(chart);
+        item->setNow(now);
+        item->setRasterName(QStringLiteral("chart"));
+        return item;
+    }
+
+    // Saves a plain green picture, unlike any drawing, for the item's drawing as it stands.
+    static QImage saveStandIn(const ZoomedPaintedItem *item)
+    {
+        const SavedRasterKey key = item->rasterKey(item->size());
+        if (!key.isValid())
+            return {};
+        QImage stand(key.pixels, QImage::Format_ARGB32_Premultiplied);
+        stand.fill(QColor(0, 200, 0));
+        stand.setDevicePixelRatio(key.devicePixelRatio);
+        return SavedRaster::save(item->rasterPath(), key, stand) ? stand : QImage();
+    }
+
+    // Shows the window and returns its first frame as it was on screen: grabbed as it is swapped,
+    // before anything queued meanwhile runs.
+    QImage showFirstFrame()
+    {
+        QImage frame;
+        bool grabbing = false;
+        const QMetaObject::Connection connection = connect(m_window.get(), &QQuickWindow::frameSwapped, this, [&] {
+            if (grabbing)
+                return;
+            grabbing = true;
+            frame = m_window->grabWindow();
+        });
+        m_window->show();
+        QTest::qWaitFor([&] { return !frame.isNull(); }, 5000);
+        disconnect(connection);
+        return frame;
+    }
+
     std::unique_ptr<QQuickWindow> m_window;
 };
 

@@ -790,7 +790,7 @@ private slots:
         m_state->setRemoteConfig(QJsonObject());
         controller.load();
         QTRY_COMPARE_WITH_TIMEOUT(controller.status(), ForecastController::Shown, 20000);
-        const QByteArray bytes = *picture.downloadedBytes();
+        const QImage image = *picture.uncroppedImage();
         StandinServer::Fault hang;
         hang.hang = true;
         m_server.setFault(StandinServer::picturePath(), hang);
@@ -804,7 +804,7 @@ private slots:
         controller.load();
         QCOMPARE(older->status(), ForecastLoad::Failed);
         QTRY_COMPARE_WITH_TIMEOUT(controller.currentLoad()->status(), ForecastLoad::Done, 20000);
-        QCOMPARE(*picture.downloadedBytes(), bytes);
+        QCOMPARE(*picture.uncroppedImage(), image);
         QCOMPARE(m_state->imageWidth(), 540);
     }
 

@@ -9,7 +9,8 @@ Starts build/bin/meteogram --source S against the stand-in under a private Xvfb 
 XDG_CONFIG_HOME holding eight favourite cities, waits for the first forecast, then sends the
 keys a user would, one at a time: F5 (reload) and Left / Right (the previous or next favourite), in
 a shuffled order (--seed), each one only after the load the previous key started has ended (its
-forecast line or its "<!> " line). Before each key, with probability --fault-rate, one path of the
+forecast line, its "<!> " line, or for the picture source "-> Image size: 0x0", a picture that
+did not decode). Before each key, with probability --fault-rate, one path of the
 source gets a random fault through the stand-in's control interface (an error status, a delay, a
 connection reset mid-body, an undecodable or oversized body, a missing Content-Type, a broken
 model answer); otherwise every fault is cleared, so that good loads and failures alternate. The
@@ -25,6 +26,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -47,7 +49,10 @@ BROKEN = {
 def random_fault(rng, path):
     """One control query that makes the next answers of `path` go wrong."""
     kinds = ["status=500", "status=404", "status=503", f"delay={rng.randrange(100, 1500)}", "reset=1",
-             "undecodable=1", "nocontenttype=1", "huge=1"]
+             "undecodable=1", "huge=1"]
+    # A picture without a Content-Type fails its load without a line of its own to wait for.
+    if path not in PICTURE_PATHS:
+        kinds.append("nocontenttype=1")
     if path in BROKEN:
         kinds += [f"answer={name}" for name in BROKEN[path]]
     return f"path={path}&{rng.choice(kinds)}"
@@ -101,6 +106,9 @@ class EndCounter:
     """Loads ended so far in the app's log: its forecast lines and its failure lines. Reads only the
     lines that came since the last count; call with the app's lock held."""
 
+    # The picture source's load of a picture that does not decode ends with this line alone.
+    FAILED = {"-> Image size: 0x0"}
+
     def __init__(self, app, shown):
         self.app = app
         self.shown = shown
@@ -110,7 +118,8 @@ class EndCounter:
     def __call__(self):
         for _, line in self.app.lines[self.seen:]:
             message = (benchlib.log_time(line) or (0, ""))[1]
-            self.ends += message.startswith(self.shown) or message.startswith("<!> ")
+            self.ends += message.startswith(self.shown) or message.startswith("<!> ") or message in self.FAILED
+
         self.seen = len(self.app.lines)
         return self.ends
 
@@ -141,6 +150,9 @@ def main():
     parser.add_argument("--samples", help="write the RSS samples as 'seconds kB' lines to this file")
     args = parser.parse_args()
 
+    # Ctrl+C (SIGINT) ends the soak after the current key and still reports what was sampled.
+    stop = threading.Event()
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
     rng = random.Random(args.seed)
     keys = ["F5"] * args.reloads + [None] * args.switches
     rng.shuffle(keys)
@@ -166,7 +178,10 @@ def main():
         round_ends = []
         ends = EndCounter(app, shown)
         t_start = time.time()
+        interrupted = False
         for i, key in enumerate(keys):
+            if interrupted:
+                break
             if rng.random() < args.fault_rate:
                 standin.control("clear=1")
                 fault = random_fault(rng, rng.choice(paths))
@@ -182,6 +197,7 @@ def main():
                 done = app.cond.wait_for(lambda: ends() > ended, args.timeout)
             if not done:
                 late += 1
+            interrupted = stop.is_set()
             if app.proc.poll() is not None:
                 raise SystemExit(f"the app ended (exit {app.proc.returncode}) at key {i + 1}")
             if (i + 1) % (len(keys) // args.rounds) == 0:
@@ -212,6 +228,8 @@ def main():
     growth = (end[1] - minute[1]) / 1024
     print(f"soak: {args.source} source, {args.rounds} x ({args.reloads} reloads + {args.switches} city switches), "
           f"{faults} with a fault, {t_end - t_start:.0f} s, {len(samples)} samples (load avg {load_before:.1f})")
+    if interrupted:
+        print(f"  interrupted after {i + 1} of {len(keys)} keys")
     if late:
         print(f"  {late} keys whose load did not end within {args.timeout:.0f} s")
     print(f"  RSS at start         {start[1] / 1024:7.1f} MB")

@@ -35,6 +35,10 @@ QString scratchDir()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every load compiles a pattern for the names a killed save leaves next to the file, and
+    // compiling it for the JIT cost more than all the matching it is used for (a sixth of each
+    // run). The interpreter matches the same names.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
     static int argc = 1;
     static char name[] = "fuzz_preferences";
     static char *argv[] = {name, nullptr};

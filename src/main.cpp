@@ -27,9 +27,25 @@
 #include <memory>
 #include <optional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 Q_IMPORT_QML_PLUGIN(MeteogramPlugin)
 
 namespace {
+
+// glibc raises its mmap threshold each time a mapped block is freed (up to 32 MB), so after the
+// first large answer (a model series of some megabytes, a picture body) the next large buffers
+// come from the heap, whose freed space stays resident: RSS then climbs under reloads and city
+// switches without anything being held. A fixed threshold keeps every block over 128 KB a mapping
+// of its own, given back to the system when it is freed.
+void keepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
 
 void describeApplication()
 {
@@ -109,6 +125,7 @@ Options parseOptions(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    keepLargeBlocksMapped();
     const Options options = parseOptions(argc, argv);
     setAppSettings(options.settings);
 

@@ -49,11 +49,26 @@ std::optional<int> readInt(const QVariant &v)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
+// The ini reader's escapes can give a text with a lone surrogate, which the file (UTF-8) cannot
+// hold: such a text is taken with U+FFFD in its place, so that what was loaded is what a save
+// writes and a save's read-back check finds.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 std::optional<QString> readText(const QVariant &v)
 {
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
-    return v.toString();
+    const QString text = v.toString();
+    return text.isValidUtf16() ? text : withoutLoneSurrogates(text);
 }
 
 std::optional<bool> readBool(const QVariant &v)

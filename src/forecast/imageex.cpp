@@ -98,7 +98,10 @@ bool ImageEx::decodeDownloadedBytes()
 {
     m_decodedImage = m_downloadedBytes ? decodePicture(*m_downloadedBytes) : std::nullopt;
     m_uncroppedImage = m_decodedImage;
-    return m_decodedImage.has_value();
+    if (!m_decodedImage)
+        return false;
+    m_downloadedBytes.reset();
+    return true;
 }
 
 QImage ImageEx::cropRegion(const QImage &image, int width, int height)

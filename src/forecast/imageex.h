@@ -38,7 +38,9 @@ public:
     ImageEx(const ImageEx &) = delete;
     ImageEx &operator=(const ImageEx &) = delete;
 
-    // Body of the last status-200 picture response, exactly as received.
+    // Body of the last status-200 picture response, exactly as received, while it is not decoded:
+    // a body that decodes is released at once (the decoded picture is all that is shown or cached
+    // from then on, and the body could be up to kMaxPictureBytes kept for nothing until the next).
     const std::optional<QByteArray> &downloadedBytes() const { return m_downloadedBytes; }
     // The picture to show: decoded from downloadedBytes, replaced by its cropped form by imageCrop.
     const std::optional<QImage> &decodedImage() const { return m_decodedImage; }
@@ -67,8 +69,9 @@ public:
 
     // Stores bytes as a status-200 download would, without decoding them.
     void setDownloadedBytes(const QByteArray &bytes) { m_downloadedBytes = bytes; }
-    // Decodes downloadedBytes into decodedImage (and uncroppedImage); false, and no picture, when
-    // the bytes are not a PNG, do not decode or declare more than kMaxDecodedPixels.
+    // Decodes downloadedBytes into decodedImage (and uncroppedImage) and releases the bytes; false,
+    // no picture and the bytes kept, when the bytes are not a PNG, do not decode or the picture
+    // declares more than kMaxDecodedPixels.
     bool decodeDownloadedBytes();
 
     // Replaces decodedImage by the region starting at column 0, row 120 with the given size,

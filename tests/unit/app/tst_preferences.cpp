@@ -187,6 +187,40 @@ private slots:
         QCOMPARE(readFile(path()), file); // a load never rewrites the file
     }
 
+    void loneSurrogateInATextSurvivesASave_data()
+    {
+        QTest::addColumn<QByteArray>("city");
+        QTest::addColumn<QString>("loaded");
+        // The ini reader turns "\\xHHHH" into that UTF-16 code unit, surrogate or not.
+        QTest::newRow("lone high surrogate") << QByteArray("A\\xdb68Z") << QStringLiteral("A\uFFFDZ");
+        QTest::newRow("lone low surrogate at the end") << QByteArray("Минск\\xdc00") << QStringLiteral("Минск\uFFFD");
+    }
+    void loneSurrogateInATextSurvivesASave()
+    {
+        QFETCH(QByteArray, city);
+        QFETCH(QString, loaded);
+        writeFile(path(), "[General]\nid=2\ncity=" + city + "\nrow=352\ncol=355\n");
+        AppState state;
+        {
+            Preferences prefs(path());
+            prefs.loadNow(state, kRunAtOnce);
+        }
+        QCOMPARE(state.cityName(), loaded);
+
+        const QString saved = m_dir.filePath(QStringLiteral("saved-%1.conf").arg(m_case));
+        LogCapture log;
+        {
+            Preferences out(saved);
+            out.saveNow(state);
+        }
+        QVERIFY2(log.messages().last().startsWith("_savePreferences(): "), qPrintable(log.messages().last()));
+        AppState again;
+        Preferences reread(saved);
+        reread.loadNow(again, kRunAtOnce);
+        QCOMPARE(again.cityName(), loaded);
+        QCOMPARE(again.cityId(), 2);
+    }
+
     void unparsableFileIsLeftAloneUntilASave()
     {
         const QByteArray garbage("[General\nid=5\nadv=true\n");

@@ -816,7 +816,7 @@ private slots:
         m_state->setRemoteConfig(QJsonObject());
         controller.load();
         QTRY_COMPARE_WITH_TIMEOUT(controller.status(), ForecastController::Shown, 20000);
-        const QByteArray bytes = *picture.downloadedBytes();
+        const QImage image = *picture.uncroppedImage();
         StandinServer::Fault hang;
         hang.hang = true;
         m_server.setFault(StandinServer::picturePath(), hang);
@@ -831,7 +831,7 @@ private slots:
         controller.load();
         QCOMPARE(older->status(), ForecastLoad::Failed);
         QTRY_COMPARE_WITH_TIMEOUT(controller.currentLoad()->status(), ForecastLoad::Done, 20000);
-        QCOMPARE(*picture.downloadedBytes(), bytes);
+        QCOMPARE(*picture.uncroppedImage(), image);
         QCOMPARE(m_state->imageWidth(), 540);
         // The aborted request of the superseded load is no failure to report; the 404 is.
         const QStringList failures = failureLines(log.messages());

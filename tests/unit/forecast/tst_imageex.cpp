@@ -292,16 +292,18 @@ private slots:
 
     // --- downloads from the stand-in ---
 
-    void status200KeepsTheBytesAsReceived()
+    void status200DecodesAndReleasesTheBody()
     {
         ImageEx picture;
         const Expected<bool> result = load(picture, pictureAddress());
         QVERIFY2(result, qPrintable(result.error()));
         QCOMPARE(*result, true);
-        QCOMPARE(
-            *picture.downloadedBytes(),
-            MeteogramPainter::drawPng(540, QStringLiteral("339"), QStringLiteral("241"), QStringLiteral("2024030506")));
-        QCOMPARE(picture.decodedImage()->size(), QSize(540, 660));
+        const QByteArray sent =
+            MeteogramPainter::drawPng(540, QStringLiteral("339"), QStringLiteral("241"), QStringLiteral("2024030506"));
+        QCOMPARE(*picture.decodedImage(), *ImageEx::decodePicture(sent));
+        QCOMPARE(*picture.uncroppedImage(), *picture.decodedImage());
+        // Once decoded, the body is not kept: the picture carries everything from then on.
+        QVERIFY(!picture.downloadedBytes());
         QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 1);
     }
 
@@ -316,7 +318,6 @@ private slots:
         QFETCH(int, status);
         ImageEx picture;
         QVERIFY(*load(picture, pictureAddress()));
-        const QByteArray bytes = *picture.downloadedBytes();
         const QImage image = *picture.decodedImage();
 
         StandinServer::Fault fault;
@@ -326,7 +327,7 @@ private slots:
         QVERIFY2(result, qPrintable(result.error()));
         QCOMPARE(*result, false);
         QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 2);
-        QCOMPARE(*picture.downloadedBytes(), bytes);
+        QVERIFY(!picture.downloadedBytes());
         QCOMPARE(*picture.decodedImage(), image);
         const Expected<QImage> shown = picture.imageAsPng();
         QVERIFY(shown);
@@ -412,7 +413,7 @@ private slots:
         QFETCH(bool, overCap);
         ImageEx picture;
         QVERIFY(*load(picture, pictureAddress()));
-        const QByteArray bytes = *picture.downloadedBytes();
+        const QImage image = *picture.decodedImage();
 
         const bool hang = !reset && !overCap;
         if (hang)
@@ -428,8 +429,8 @@ private slots:
         QVERIFY(!result);
         QVERIFY(!result.error().isEmpty());
         QCOMPARE(m_server.requestCount(StandinServer::picturePath()), 2);
-        QCOMPARE(*picture.downloadedBytes(), bytes);
-        QCOMPARE(picture.width(), 540);
+        QVERIFY(!picture.downloadedBytes());
+        QCOMPARE(*picture.decodedImage(), image);
         // Only the cap is logged here; the load that asked for the picture reports the rest.
         QCOMPARE(log.messages(),
                  overCap ? QStringList{QStringLiteral("<!> The picture is larger than 16 MB: ")
@@ -456,6 +457,7 @@ private slots:
         QFETCH(QString, address);
         ImageEx picture;
         holdPicture(picture, rowCoded(5, 5));
+        const QImage held = *picture.decodedImage();
         QObject context;
         std::optional<Expected<bool>> result;
         QCOMPARE(picture.loadNetworkImage(address, &context, [&result](const Expected<bool> &r) { result = r; }),
@@ -464,8 +466,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&result] { return result.has_value(); }, 5000));
         QVERIFY(!*result);
         QVERIFY(!result->error().isEmpty());
-        QVERIFY(!picture.downloadedBytes()->isEmpty());
-        QCOMPARE(picture.width(), 5);
+        QCOMPARE(*picture.decodedImage(), held);
     }
 
     void completesWithoutAGuardObject()

@@ -69,19 +69,6 @@ QString titlePrefix(WeatherModel model)
     return QStringLiteral("Прогноз на 48 часов для г. ");
 }
 
-QString lengthLabel(WeatherModel model)
-{
-    switch (model) {
-    case WeatherModel::Um4_60:
-        break;
-    case WeatherModel::Um4_120:
-        return QStringLiteral("5 дней");
-    case WeatherModel::Gfs:
-        return QStringLiteral("10 дней");
-    }
-    return QStringLiteral("2 дня");
-}
-
 bool inUmArea(double lat, double lon)
 {
     if (!std::isfinite(lat) || !std::isfinite(lon))

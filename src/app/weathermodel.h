@@ -31,8 +31,6 @@ int completeSteps(WeatherModel model, int intervalSeconds);
 // The title line's text before the city's name: "Прогноз на 48 часов для г. ", "Прогноз на 5 дней
 // для г. ", "Прогноз на 10 дней для г. ".
 QString titlePrefix(WeatherModel model);
-// The length control's label: "2 дня", "5 дней", "10 дней".
-QString lengthLabel(WeatherModel model);
 
 // Whether a place (degrees north and east) lies in the regional UM model's area: the grid cell
 // nearest to it is one the service publishes. A place outside it (or not finite) gets GFS.

@@ -18,6 +18,15 @@ enum class FailureKind { Network, Timeout, Status, BadAnswer };
 // not), before which the app sends it no request.
 struct Failure
 {
+    Failure() = default;
+    Failure(QString why, FailureKind whatKind = FailureKind::BadAnswer, int httpStatus = 0, QDateTime askAgain = {})
+        : text(std::move(why))
+        , kind(whatKind)
+        , status(httpStatus)
+        , retryAfter(std::move(askAgain))
+    {
+    }
+
     QString text;
     FailureKind kind = FailureKind::BadAnswer;
     int status = 0;

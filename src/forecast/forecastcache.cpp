@@ -454,8 +454,7 @@ void ForecastCache::markShown(int cityId)
     const QDateTime shown = nextShownTime(listCities(m_directory));
     for (const QString &path : cityFiles(m_directory, cityId)) {
         // Only a regular file takes the time; the open never follows a link or waits on a pipe.
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st

@@ -173,9 +173,11 @@ QString seriesPath(Forecast::WeatherModel model)
 }
 
 // Sends a request of the model load and hands a status-200 body to `next`; every other outcome
-// logs its "<!> " line and goes to `failed`.
+// goes to `failed` with its failure and the "<!> " line that says what was wrong (logged by
+// whoever ends the load with it).
 void modelRequest(ForecastLoad *load, const QString &address, const QByteArray &postBody,
-                  std::function<void(const QByteArray &body)> next, std::function<void(const Failure &)> failed)
+                  std::function<void(const QByteArray &body)> next,
+                  std::function<void(const Failure &, const QString &line)> failed)
 {
     const HttpRequest request{address, kMaxModelAnswerBytes, postBody, QByteArrayLiteral("application/json")};
     load->trackReply(sendHttpRequest(
@@ -183,27 +185,33 @@ void modelRequest(ForecastLoad *load, const QString &address, const QByteArray &
             if (load->isFinished())
                 return;
             if (!result.answered()) {
-                if (result.outcome == HttpResult::Outcome::TooLarge)
-                    debugPrintEx(QStringLiteral("<!> The model service's answer is larger than %1: ")
-                                     .arg(byteSizeText(kMaxModelAnswerBytes))
-                                 + address);
-                else
-                    logRequestError(result.errorText);
-                failed(requestFailure(result));
+                const QString line = result.outcome == HttpResult::Outcome::TooLarge
+                    ? QStringLiteral("<!> The model service's answer is larger than %1: ")
+                            .arg(byteSizeText(kMaxModelAnswerBytes))
+                        + address
+                    : QStringLiteral("<!> Error during HTTP request: ") + result.errorText;
+                failed(requestFailure(result), line);
                 return;
             }
             if (result.status != 200) {
-                debugPrintEx(
-                    QStringLiteral("<!> The model service answered with status %1: %2").arg(result.status).arg(address));
-                const Failure failure = statusFailure(result);
-                if (failure.retryAfter.isValid())
-                    debugPrintEx(QStringLiteral("<!> The model service asks to wait until ")
-                                 + failure.retryAfter.toString(Qt::ISODate));
-                failed(failure);
+                failed(statusFailure(result),
+                       QStringLiteral("<!> The model service answered with status %1: %2")
+                           .arg(result.status)
+                           .arg(address));
                 return;
             }
             next(result.body);
         }));
+}
+
+// Ends the load with a failure and its "<!> " line, and the service's wish to wait if it has one.
+void failWith(ForecastLoad *load, const Failure &why, const QString &line)
+{
+    debugPrintEx(line);
+    if (why.retryAfter.isValid())
+        debugPrintEx(QStringLiteral("<!> The model service asks to wait until ")
+                     + why.retryAfter.toString(Qt::ISODate));
+    load->fail(why);
 }
 
 void cannotRead(ForecastLoad *load, const Failure &why)
@@ -257,23 +265,24 @@ bool finishUnchanged(const std::shared_ptr<ModelLoad> &job, qint64 run)
     return true;
 }
 
-// Why an answer that reads is not the whole run, or empty: fewer steps than the model's runs have.
+// Why an answer that reads is not the whole run, or empty: its air temperature goes fewer steps
+// than the model's runs have.
 QString incompleteness(const ModelForecast &forecast, Forecast::WeatherModel model)
 {
     const int complete = WeatherModels::completeSteps(model, forecast.intervalSeconds);
-    if (forecast.steps >= complete)
+    if (forecast.airSteps >= complete)
         return {};
-    return QStringLiteral("the run is incomplete (%1 of %2 steps)").arg(forecast.steps).arg(complete);
+    return QStringLiteral("the run is incomplete (%1 of %2 steps)").arg(forecast.airSteps).arg(complete);
 }
 
 void getSeries(const std::shared_ptr<ModelLoad> &job, qsizetype index);
 
-// The run at `index` failed for `why`: the previous listed run once, or the end of the load. A
-// service that asked to wait is not asked again.
-void fallBack(const std::shared_ptr<ModelLoad> &job, qsizetype index, const Failure &why)
+// The run at `index` failed for `why` (`line` its "<!> " line): the previous listed run once, or
+// the end of the load. A service that asked to wait is not asked again.
+void fallBack(const std::shared_ptr<ModelLoad> &job, qsizetype index, const Failure &why, const QString &line)
 {
     if (index != 0 || job->runs.size() < 2 || why.retryAfter.isValid()) {
-        job->load->fail(why);
+        failWith(job->load, why, line);
         return;
     }
     const qint64 previous = job->runs.at(1);
@@ -295,27 +304,27 @@ void getSeries(const std::shared_ptr<ModelLoad> &job, qsizetype index)
         [job, index, run](const QByteArray &answer) {
             Expected<ModelForecast> forecast = readSeriesAnswer(answer, run, WeatherModels::name(job->request.model));
             if (!forecast) {
-                debugPrintEx(QStringLiteral("<!> Cannot read the model's answer: ") + forecast.error());
-                fallBack(job, index, forecast.why());
+                fallBack(job, index, forecast.why(),
+                         QStringLiteral("<!> Cannot read the model's answer: ") + forecast.error());
                 return;
             }
             const QString incomplete = incompleteness(*forecast, job->request.model);
             if (!incomplete.isEmpty()) {
-                fallBack(job, index, Failure{incomplete, FailureKind::BadAnswer, 0});
+                fallBack(job, index, Failure{incomplete},
+                         QStringLiteral("<!> Cannot use the model's answer: ") + incomplete);
                 return;
             }
             finishWithForecast(job, forecast.value(), answer, true);
         },
-        [job, index](const Failure &why) {
+        [job, index](const Failure &why, const QString &line) {
             Failure reason = why;
             if (why.kind == FailureKind::Status)
                 reason.text = QStringLiteral("status %1").arg(why.status);
-            fallBack(job, index, reason);
+            fallBack(job, index, reason, line);
         });
 }
 
 } // namespace
-
 
 ForecastLoad *getPage(AppState &state, ImageEx &picture, QObject *parent)
 {
@@ -330,7 +339,9 @@ ForecastLoad *getPage(AppState &state, ImageEx &picture, QObject *parent)
 
 ForecastLoad *getModelForecast(AppState &state, ModelPoint point, QObject *parent)
 {
-    return getModelForecast(state, ModelRequest{point}, parent);
+    ModelRequest request;
+    request.point = point;
+    return getModelForecast(state, request, parent);
 }
 
 ForecastLoad *getModelForecast(AppState &state, const ModelRequest &request, QObject *parent)
@@ -351,6 +362,6 @@ ForecastLoad *getModelForecast(AppState &state, const ModelRequest &request, QOb
             if (!finishUnchanged(job, job->runs.first()))
                 getSeries(job, 0);
         },
-        [load](const Failure &why) { load->fail(why); });
+        [load](const Failure &why, const QString &line) { failWith(load, why, line); });
     return load;
 }

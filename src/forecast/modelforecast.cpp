@@ -219,8 +219,7 @@ Expected<QList<qint64>> readRuns(const QByteArray &body, const QString &model)
             runs.append(*run);
     }
     if (runs.isEmpty())
-        return Result::failure(
-            QStringLiteral("no run of the \"%1\" list is a whole number of seconds").arg(model));
+        return Result::failure(QStringLiteral("no run of the \"%1\" list is a whole number of seconds").arg(model));
     std::sort(runs.begin(), runs.end(), std::greater<>());
     return runs;
 }
@@ -315,6 +314,10 @@ Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run, con
     const QList<double> &airValues = forecast.series[Series::airTemperature];
     if (std::all_of(airValues.cbegin(), airValues.cend(), [](double v) { return std::isnan(v); }))
         return Result::failure(QStringLiteral("the air temperature has no value"));
+    const QJsonArray airArray = valuesOf(Series::airTemperature);
+    for (qsizetype i = airArray.size(); i > 0 && forecast.airSteps == 0; --i)
+        if (!std::isnan(readValue(airArray.at(i - 1))))
+            forecast.airSteps = int(std::min<qsizetype>(i, kMaxSteps));
 
     const QJsonObject point = air.value(QLatin1String("point")).toObject();
     forecast.pointLat = coordinate(point.value(QLatin1String("lat")));

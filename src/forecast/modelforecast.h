@@ -83,6 +83,9 @@ struct ModelForecast
     double pointLat = std::numeric_limits<double>::quiet_NaN();
     double pointLon = std::numeric_limits<double>::quiet_NaN();
     QString model; // e.g. "um4_60"
+    // How far the air temperature goes in the answer as received, before the common length cut
+    // it: the steps up to its last value. A run the service has not finished falls short here.
+    int airSteps = 0;
 
     bool has(const QString &name) const { return series.contains(name); }
     // The values of a series; an empty list when the answer has none.

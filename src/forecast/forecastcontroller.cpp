@@ -166,7 +166,8 @@ void ForecastController::show(ForecastLoad *load, const CityKey &city)
     m_waitingForConfig = nullptr;
     present(m_source->shown(*load), QDateTime());
     m_shownCity = city;
-    if (load->isFresh())
+    // A confirmed answer is kept anew too: the cache then dates it from this check.
+    if (load->isFresh() || load->isConfirmed())
         keep(city, *load);
 }
 

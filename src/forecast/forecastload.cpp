@@ -261,6 +261,7 @@ bool finishUnchanged(const std::shared_ptr<ModelLoad> &job, qint64 run)
     if (!known)
         return false;
     debugPrintEx(QStringLiteral("-> Forecast unchanged: run ") + runStamp(known->run));
+    job->load->setConfirmed();
     finishWithForecast(job, std::move(*known), job->request.knownAnswer, false);
     return true;
 }
@@ -317,6 +318,11 @@ void getSeries(const std::shared_ptr<ModelLoad> &job, qsizetype index)
             finishWithForecast(job, forecast.value(), answer, true);
         },
         [job, index](const Failure &why, const QString &line) {
+            // No answer at all (unreachable, timed out) says nothing of the run: no fallback.
+            if (why.kind == FailureKind::Network || why.kind == FailureKind::Timeout) {
+                failWith(job->load, why, line);
+                return;
+            }
             Failure reason = why;
             if (why.kind == FailureKind::Status)
                 reason.text = QStringLiteral("status %1").arg(why.status);

@@ -50,6 +50,9 @@ public:
     // Done with an answer the service gave now, not a picture kept from an earlier load (a page or
     // picture status other than 200 shows the kept one again).
     bool isFresh() const { return m_fresh; }
+    // Done with the answer the app held, which the service confirmed is still of its newest run:
+    // the same forecast, checked now.
+    bool isConfirmed() const { return m_confirmed; }
 
     // Ends a waiting load as superseded and aborts its running request. No-op once ended.
     void supersede();
@@ -59,6 +62,7 @@ public:
     void trackReply(QNetworkReply *reply) { m_reply = reply; }
     void setLoadedAt(qint64 millis) { m_loadedAtMillis = millis; }
     void setFresh() { m_fresh = true; }
+    void setConfirmed() { m_confirmed = true; }
     void finishWithPicture(QImage picture);
     void finishWithModel(std::shared_ptr<const ModelForecast> model, QByteArray answer);
     void fail(Failure why);
@@ -78,6 +82,7 @@ private:
     Failure m_failure;
     qint64 m_loadedAtMillis = 0;
     bool m_fresh = false;
+    bool m_confirmed = false;
     QPointer<QNetworkReply> m_reply;
 };
 

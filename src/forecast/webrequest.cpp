@@ -40,8 +40,11 @@ QDateTime retryAfterOf(const HttpResult &result, const QDateTime &now)
     if (isNumber) {
         until = now.addSecs(std::min(value.toLongLong(), kMaxRetryAfterSeconds));
     } else {
-        // An HTTP date: "Thu, 17 Dec 2026 15:42:00 GMT".
-        until = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+        // An HTTP date: "Thu, 17 Dec 2026 15:42:00 GMT" (Qt reads the zone as an offset only).
+        QString text = QString::fromLatin1(value);
+        if (text.endsWith(QLatin1String(" GMT")))
+            text = text.chopped(4) + QLatin1String(" +0000");
+        until = QDateTime::fromString(text, Qt::RFC2822Date);
         if (until.isValid() && now.secsTo(until) > kMaxRetryAfterSeconds)
             until = now.addSecs(kMaxRetryAfterSeconds);
     }

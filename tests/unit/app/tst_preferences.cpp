@@ -199,13 +199,13 @@ private slots:
         QTest::newRow("older file, no model") << others << Forecast::WeatherModel::Um4_60 << QStringList{};
         QTest::newRow("5 days") << others + "model=um4_120\n" << Forecast::WeatherModel::Um4_120 << QStringList{};
         QTest::newRow("10 days") << others + "model=gfs\n" << Forecast::WeatherModel::Gfs << QStringList{};
-        QTest::newRow("unknown word") << others + "model=um4_240\n" << Forecast::WeatherModel::Um4_60
-                                      << QStringList{"model"};
-        QTest::newRow("other letter case") << others + "model=GFS\n" << Forecast::WeatherModel::Um4_60
-                                           << QStringList{"model"};
+        QTest::newRow("unknown word") << others + "model=um4_240\n"
+                                      << Forecast::WeatherModel::Um4_60 << QStringList{"model"};
+        QTest::newRow("other letter case") << others + "model=GFS\n"
+                                           << Forecast::WeatherModel::Um4_60 << QStringList{"model"};
         QTest::newRow("a number") << others + "model=2\n" << Forecast::WeatherModel::Um4_60 << QStringList{"model"};
-        QTest::newRow("a list") << others + "model=gfs, um4_60\n" << Forecast::WeatherModel::Um4_60
-                                << QStringList{"model"};
+        QTest::newRow("a list") << others + "model=gfs, um4_60\n"
+                                << Forecast::WeatherModel::Um4_60 << QStringList{"model"};
     }
     void modelEntry()
     {

@@ -82,15 +82,20 @@ private slots:
         QTest::addColumn<QStringList>("env");
         QTest::addColumn<QString>("model"); // "" for none
         QTest::addColumn<QString>("error");
-        QTest::newRow("none") << QStringList{} << QStringList{} << "" << "";
-        QTest::newRow("option") << QStringList{"--model", "um4_120"} << QStringList{} << "um4_120" << "";
-        QTest::newRow("environment") << QStringList{} << QStringList{"METEOGRAM_MODEL=gfs"} << "gfs" << "";
+        QTest::newRow("none") << QStringList{} << QStringList{} << ""
+                              << "";
+        QTest::newRow("option") << QStringList{"--model", "um4_120"} << QStringList{} << "um4_120"
+                                << "";
+        QTest::newRow("environment") << QStringList{} << QStringList{"METEOGRAM_MODEL=gfs"} << "gfs"
+                                     << "";
         QTest::newRow("option wins") << QStringList{"--model", "um4_60"} << QStringList{"METEOGRAM_MODEL=gfs"}
-                                     << "um4_60" << "";
+                                     << "um4_60"
+                                     << "";
         QTest::newRow("unknown word") << QStringList{"--model", "GFS"} << QStringList{} << ""
                                       << "--model takes um4_60, um4_120 or gfs, not \"GFS\"";
         QTest::newRow("bad variable, good option")
-            << QStringList{"--model", "gfs"} << QStringList{"METEOGRAM_MODEL=um4"} << "gfs" << "";
+            << QStringList{"--model", "gfs"} << QStringList{"METEOGRAM_MODEL=um4"} << "gfs"
+            << "";
     }
     void model()
     {

@@ -1,6 +1,7 @@
 // The length of forecast the model source shows: "2 дня", "5 дней" or "10 дней", a compact row of
 // three choices (Ctrl+1, Ctrl+2, Ctrl+3 from the keyboard). A choice is stored with the
 // preferences and loads that length's forecast.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Material
 import Meteogram
@@ -29,9 +30,9 @@ Row {
             id: choice
             required property var modelData
             required property int index
-            readonly property bool selected: AppState.weatherModel === modelData.weatherModel
-            objectName: "length" + index
-            text: modelData.label
+            readonly property bool selected: AppState.weatherModel === choice.modelData.weatherModel
+            objectName: "length" + choice.index
+            text: choice.modelData.label
             focusPolicy: Qt.NoFocus
             padding: 4
             topPadding: 0
@@ -47,10 +48,10 @@ Row {
                 color: choice.hovered || choice.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
             }
             Accessible.role: Accessible.RadioButton
-            Accessible.name: text
+            Accessible.name: choice.text
             Accessible.checkable: true
-            Accessible.checked: selected
-            onClicked: root.choose(modelData.weatherModel)
+            Accessible.checked: choice.selected
+            onClicked: root.choose(choice.modelData.weatherModel)
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include "app/catalogue.h"
 #include "app/packageinfo.h"
+#include "app/source.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -29,6 +30,8 @@ class AppState : public QObject
     Q_PROPERTY(QString cityRow READ cityRow WRITE setCityRow NOTIFY cityRowChanged)
     Q_PROPERTY(QString cityCol READ cityCol WRITE setCityCol NOTIFY cityColChanged)
     Q_PROPERTY(bool hideAds READ hideAds WRITE setHideAds NOTIFY hideAdsChanged)
+    // The chosen length of forecast, as the weather model that gives it (the model source only).
+    Q_PROPERTY(Forecast::WeatherModel weatherModel READ weatherModel WRITE setWeatherModel NOTIFY weatherModelChanged)
     Q_PROPERTY(bool prefsLoaded READ prefsLoaded WRITE setPrefsLoaded NOTIFY prefsLoadedChanged)
     Q_PROPERTY(bool packageInfoLoaded READ packageInfoLoaded WRITE setPackageInfoLoaded NOTIFY packageInfoLoadedChanged)
     // The running application's version ("Unknown" until the package information has been read).
@@ -56,6 +59,7 @@ public:
     QString cityRow() const { return m_cityRow; }
     QString cityCol() const { return m_cityCol; }
     bool hideAds() const { return m_hideAds; }
+    Forecast::WeatherModel weatherModel() const { return m_weatherModel; }
     bool prefsLoaded() const { return m_prefsLoaded; }
     bool packageInfoLoaded() const { return m_packageInfoLoaded; }
     const PackageInfo &packageInfo() const { return m_packageInfo; }
@@ -79,6 +83,7 @@ public:
     void setCityRow(const QString &v);
     void setCityCol(const QString &v);
     void setHideAds(bool v);
+    void setWeatherModel(Forecast::WeatherModel v) { assign(m_weatherModel, v, &AppState::weatherModelChanged); }
     void setPrefsLoaded(bool v);
     void setPackageInfoLoaded(bool v);
     void setPackageInfo(const PackageInfo &v);
@@ -98,6 +103,7 @@ signals:
     void cityRowChanged();
     void cityColChanged();
     void hideAdsChanged();
+    void weatherModelChanged();
     void prefsLoadedChanged();
     void packageInfoLoadedChanged();
     void packageInfoChanged();
@@ -125,6 +131,7 @@ private:
     QString m_cityRow = QStringLiteral("339");
     QString m_cityCol = QStringLiteral("241");
     bool m_hideAds = false;
+    Forecast::WeatherModel m_weatherModel = Forecast::WeatherModel::Um4_60;
     bool m_prefsLoaded = false;
     bool m_packageInfoLoaded = false;
     PackageInfo m_packageInfo;

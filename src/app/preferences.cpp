@@ -3,6 +3,8 @@
 #include "app/appstate.h"
 #include "app/jsonint.h"
 #include "app/logging.h"
+#include "app/settings.h"
+#include "app/weathermodel.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,6 +32,7 @@ const QString kRow = QStringLiteral("row");
 const QString kCol = QStringLiteral("col");
 const QString kAdv = QStringLiteral("adv");
 const QString kFavorites = QStringLiteral("favorites");
+const QString kModel = QStringLiteral("model");
 
 void warnWrongType(const QString &key)
 {
@@ -155,7 +158,14 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-void writeValues(QSettings &settings, const AppState &state)
+// The stored model: one of the API's model names, as text.
+std::optional<Forecast::WeatherModel> readModel(const QVariant &v)
+{
+    const std::optional<QString> text = readText(v);
+    return text ? WeatherModels::fromName(*text) : std::nullopt;
+}
+
+void writeValues(QSettings &settings, const AppState &state, Forecast::WeatherModel model)
 {
     settings.setValue(kId, state.cityId());
     settings.setValue(kCity, state.cityName());
@@ -163,24 +173,25 @@ void writeValues(QSettings &settings, const AppState &state)
     settings.setValue(kCol, state.cityCol());
     settings.setValue(kAdv, state.hideAds());
     settings.setValue(kFavorites, encodeFavorites(state.favorites()));
+    settings.setValue(kModel, WeatherModels::name(model));
 }
 
-// The file at `path` holds the state's six values, as a new read finds them.
-bool holdsValues(const QString &path, const AppState &state)
+// The file at `path` holds the state's values and the model, as a new read finds them.
+bool holdsValues(const QString &path, const AppState &state, Forecast::WeatherModel model)
 {
     const QSettings read(path, QSettings::NativeFormat);
     const std::optional<QString> favorites = favoritesText(read.value(kFavorites));
     return read.status() == QSettings::NoError && readInt(read.value(kId)) == state.cityId()
         && readText(read.value(kCity)) == state.cityName() && readText(read.value(kRow)) == state.cityRow()
         && readText(read.value(kCol)) == state.cityCol() && readBool(read.value(kAdv)) == state.hideAds() && favorites
-        && decodeFavorites(*favorites) == state.favorites();
+        && decodeFavorites(*favorites) == state.favorites() && readModel(read.value(kModel)) == model;
 }
 
 // Writes the state's values over the store at `path`: QSettings writes them to a new file next to
 // it, which replaces the store only once it reads back whole. QSettings reports a failed write
 // only in part (a write cut short by a full disk still replaces the file), and a failed save must
 // leave the old file as it was. The reason of a failure, or empty.
-QString writeStore(const QString &path, const AppState &state)
+QString writeStore(const QString &path, const AppState &state, Forecast::WeatherModel model)
 {
     const QString directory = QFileInfo(path).absolutePath();
     QDir().mkpath(directory); // when it fails, the file's creation below says why
@@ -193,7 +204,7 @@ QString writeStore(const QString &path, const AppState &state)
     const auto discard = qScopeGuard([&] { ::unlink(temp.constData()); });
     {
         QSettings write(tempPath, QSettings::NativeFormat);
-        writeValues(write, state);
+        writeValues(write, state, model);
         write.sync();
         if (write.status() != QSettings::NoError)
             return QStringLiteral("the file cannot be written");
@@ -204,7 +215,7 @@ QString writeStore(const QString &path, const AppState &state)
     const auto discardCheck = qScopeGuard([&] { ::unlink(check.constData()); });
     if (::link(temp.constData(), check.constData()) != 0)
         return errnoText(errno);
-    if (!holdsValues(checkPath, state))
+    if (!holdsValues(checkPath, state, model))
         return QStringLiteral("the file was written only in part (is the disk full?)");
     if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
         return errnoText(errno);
@@ -316,6 +327,23 @@ void Preferences::loadNow(AppState &state, const RebuildRequest &rebuild)
             logged << (favText ? *favText : fav.toString());
         }
 
+        // The model: an older file has none (the default stays); an option of this run wins over
+        // the stored one, which is kept for the next save.
+        const QVariant model = value(kModel);
+        std::optional<Forecast::WeatherModel> stored;
+        if (model.isValid()) {
+            stored = readModel(model);
+            if (!stored)
+                warnWrongType(kModel);
+        }
+        m_heldModel.reset();
+        if (const std::optional<Forecast::WeatherModel> option = appSettings().model) {
+            m_heldModel = stored.value_or(Forecast::WeatherModel::Um4_60);
+            state.setWeatherModel(*option);
+        } else if (stored) {
+            state.setWeatherModel(*stored);
+        }
+
         debugPrintEx(QStringLiteral("-> _loadPreferences(): ") + logged.join(QStringLiteral(", ")));
         state.setPrefsLoaded(true);
     });
@@ -324,7 +352,7 @@ void Preferences::loadNow(AppState &state, const RebuildRequest &rebuild)
 void Preferences::saveNow(const AppState &state)
 {
     const QString path = store().fileName();
-    const QString failure = writeStore(path, state);
+    const QString failure = writeStore(path, state, m_heldModel.value_or(state.weatherModel()));
     // The next load reads what is on disk now: the new file, or the old one after a failure.
     m_store.reset();
     m_unreadable = false;

@@ -1,18 +1,28 @@
-// Preferences: the current city, the advertising flag and the favourites, kept in QSettings.
+// Preferences: the current city, the advertising flag, the favourites and the chosen length of
+// forecast, kept in QSettings.
 #pragma once
+
+#include "app/source.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppState;
 class QSettings;
 
-// The six stored entries ("id", "city", "row", "col", "adv", "favorites") in the platform's
-// native settings store. One store object serves the whole run: load() reads it once, save()
-// writes all six entries with the values AppState holds when the write runs.
+// The seven stored entries ("id", "city", "row", "col", "adv", "favorites", "model") in the
+// platform's native settings store. One store object serves the whole run: load() reads it once,
+// save() writes all seven entries with the values AppState holds when the write runs.
+//
+// "model" is the chosen length as its model's name ("um4_60", "um4_120", "gfs"). A file without
+// it (written before there was a choice) loads with the default, um4_60; a value that is no model
+// name, or not text, is skipped with a warning like any entry of the wrong type. A model given for
+// the run (Settings::model, --model) wins over the stored one but is not stored: saves keep the
+// stored choice until the user chooses a length (modelChosen()).
 //
 // Both operations return at once and do their work on a later turn of the event loop, in the
 // order they were asked for; the load is asked for at start-up, before any user action can ask
@@ -43,6 +53,10 @@ public:
     void loadNow(AppState &state, const RebuildRequest &rebuild);
     void saveNow(const AppState &state);
 
+    // The user has chosen a length: from now on saves store the state's model, even in a run whose
+    // model an option set.
+    void modelChosen() { m_heldModel.reset(); }
+
     // List notation of the log lines: [3, 1, 7].
     static QString listText(const QList<int> &list);
 
@@ -52,4 +66,6 @@ private:
     QString m_filePath;
     std::unique_ptr<QSettings> m_store;
     bool m_unreadable = false;
+    // The stored model while an option of this run overrides it.
+    std::optional<Forecast::WeatherModel> m_heldModel;
 };

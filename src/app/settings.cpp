@@ -1,12 +1,15 @@
 // Settings resolution.
 #include "app/settings.h"
 
+#include "app/weathermodel.h"
+
 #include <QCommandLineParser>
 #include <QProcessEnvironment>
 
 namespace {
 
 const QString kSourceOption = QStringLiteral("source");
+const QString kModelOption = QStringLiteral("model");
 const QString kApiOption = QStringLiteral("api-url");
 const QString kServiceOption = QStringLiteral("service-url");
 const QString kConfigOption = QStringLiteral("config-url");
@@ -34,6 +37,10 @@ void Settings::addOptions(QCommandLineParser &parser)
                       QStringLiteral("Where forecasts come from: model (the model's numbers, drawn by the app; the "
                                      "default) or picture (the service's ready picture)."),
                       QStringLiteral("SOURCE")});
+    parser.addOption({kModelOption,
+                      QStringLiteral("The weather model for this run, in place of the chosen length: um4_60 (2 "
+                                     "days), um4_120 (5 days) or gfs (10 days)."),
+                      QStringLiteral("MODEL")});
     parser.addOption(
         {kApiOption, QStringLiteral("Base address of the service's JSON API (model source)."), QStringLiteral("URL")});
     parser.addOption({kServiceOption, QStringLiteral("Base address of the meteogram service."), QStringLiteral("URL")});
@@ -50,6 +57,13 @@ Settings Settings::resolve(const QCommandLineParser &parser, const QProcessEnvir
         s.source = Forecast::Source::Picture;
     else if (!source.isEmpty() && source != QLatin1String("model") && error)
         *error = QStringLiteral("--source takes model or picture, not \"%1\"").arg(source);
+    QString model;
+    override(model, parser, kModelOption, env, QStringLiteral("METEOGRAM_MODEL"));
+    if (!model.isEmpty()) {
+        s.model = WeatherModels::fromName(model);
+        if (!s.model && error && error->isEmpty())
+            *error = QStringLiteral("--model takes um4_60, um4_120 or gfs, not \"%1\"").arg(model);
+    }
     override(s.apiUrl, parser, kApiOption, env, QStringLiteral("METEOGRAM_API_URL"));
     override(s.serviceBaseUrl, parser, kServiceOption, env, QStringLiteral("METEOGRAM_SERVICE_URL"));
     override(s.configDocumentUrl, parser, kConfigOption, env, QStringLiteral("METEOGRAM_CONFIG_URL"));

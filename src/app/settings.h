@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QCommandLineParser;
 class QProcessEnvironment;
 
@@ -12,6 +14,9 @@ struct Settings
 {
     // Where forecasts come from.
     Forecast::Source source = Forecast::Source::Model;
+    // The weather model (the forecast's length) for this run only, in place of the stored choice;
+    // nothing leaves the stored choice in force.
+    std::optional<Forecast::WeatherModel> model;
     // Base address of the service's JSON API (the run list and the series), no trailing slash.
     QString apiUrl = QStringLiteral("https://devmgramapi.meteo.pl");
     // Scheme and host of the meteogram service's legacy site (map page and picture), no trailing
@@ -29,11 +34,12 @@ struct Settings
     QString aboutCreditLine =
         QStringLiteral("Список городов: GeoNames (geonames.org), лицензия CC BY 4.0. Прогноз: модель UM.");
 
-    // Adds --source, --api-url, --service-url and --config-url to the parser.
+    // Adds --source, --model, --api-url, --service-url and --config-url to the parser.
     static void addOptions(QCommandLineParser &parser);
-    // Defaults, then METEOGRAM_SOURCE / METEOGRAM_API_URL / METEOGRAM_SERVICE_URL /
-    // METEOGRAM_CONFIG_URL, then the options (which win). A source other than "model" or "picture"
-    // keeps the default and sets *error.
+    // Defaults, then METEOGRAM_SOURCE / METEOGRAM_MODEL / METEOGRAM_API_URL /
+    // METEOGRAM_SERVICE_URL / METEOGRAM_CONFIG_URL, then the options (which win). A source other
+    // than "model" or "picture", or a model other than "um4_60", "um4_120" or "gfs", keeps the
+    // default and sets *error.
     static Settings resolve(const QCommandLineParser &parser, const QProcessEnvironment &env, QString *error = nullptr);
 };
 

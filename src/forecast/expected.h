@@ -1,6 +1,7 @@
 // Expected<T>: a value or the failure that prevented it.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,12 +13,24 @@
 // its answer could not be used.
 enum class FailureKind { Network, Timeout, Status, BadAnswer };
 
-// Why an operation failed: the text for the log, its kind, and the HTTP status for Status.
+// Why an operation failed: the text for the log, its kind, and the HTTP status for Status. A
+// service that is busy (429, 503) may say when to ask again: retryAfter (UTC; invalid when it did
+// not), before which the app sends it no request.
 struct Failure
 {
+    Failure() = default;
+    Failure(QString why, FailureKind whatKind = FailureKind::BadAnswer, int httpStatus = 0, QDateTime askAgain = {})
+        : text(std::move(why))
+        , kind(whatKind)
+        , status(httpStatus)
+        , retryAfter(std::move(askAgain))
+    {
+    }
+
     QString text;
     FailureKind kind = FailureKind::BadAnswer;
     int status = 0;
+    QDateTime retryAfter;
 };
 
 // What an operation of the forecast load gives back: its value, or the failure that ended it. The

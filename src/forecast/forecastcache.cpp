@@ -119,9 +119,30 @@ struct Listing
     QDateTime newest;
 };
 
+// The name of a cache file: "<city id>.<source>[-<variant>].fc".
+const QRegularExpression &cacheFileName()
+{
+    static const QRegularExpression name(QStringLiteral(R"(^([1-9]\d{0,8})\.(model|picture)(-[a-z0-9_]{1,32})?\.fc$)"));
+    return name;
+}
+
+// The cache files of one city, every source and variant (full paths).
+QStringList cityFiles(const QString &directory, int cityId)
+{
+    QStringList paths;
+    const QFileInfoList files =
+        QDir(directory).entryInfoList({QStringLiteral("%1.*.fc").arg(cityId)}, QDir::Files | QDir::System);
+    for (const QFileInfo &file : files) {
+        const auto match = cacheFileName().match(file.fileName());
+        if (match.hasMatch() && match.captured(1).toInt() == cityId)
+            paths << file.filePath();
+    }
+    return paths;
+}
+
 Listing listCities(const QString &directory)
 {
-    static const QRegularExpression name(QStringLiteral(R"(^([1-9]\d{0,8})\.(model|picture)\.fc$)"));
+    const QRegularExpression &name = cacheFileName();
     Listing listing;
     const QFileInfoList files = QDir(directory).entryInfoList({QStringLiteral("*.fc")}, QDir::Files);
     for (const QFileInfo &file : files) {
@@ -151,7 +172,7 @@ QDateTime nextShownTime(const Listing &listing)
 }
 
 // The metadata line checked against the file it came from; the reason it fails, or empty.
-QString checkMetadata(const QJsonObject &meta, int cityId, Forecast::Source source)
+QString checkMetadata(const QJsonObject &meta, int cityId, Forecast::Source source, const QString &variant)
 {
     if (meta.value(QStringLiteral("format")).toString() != QLatin1String(kFormatName))
         return QStringLiteral("not a forecast cache file");
@@ -165,6 +186,8 @@ QString checkMetadata(const QJsonObject &meta, int cityId, Forecast::Source sour
         return QStringLiteral("metadata of city %1").arg(city ? QString::number(*city) : QStringLiteral("unknown"));
     if (meta.value(QStringLiteral("source")).toString() != sourceName(source))
         return QStringLiteral("metadata of source \"%1\"").arg(meta.value(QStringLiteral("source")).toString());
+    if (meta.value(QStringLiteral("variant")).toString() != variant)
+        return QStringLiteral("metadata of variant \"%1\"").arg(meta.value(QStringLiteral("variant")).toString());
     if (!meta.value(QStringLiteral("row")).isString() || !meta.value(QStringLiteral("col")).isString())
         return QStringLiteral("no row or column");
     if (!QDateTime::fromString(meta.value(QStringLiteral("fetched")).toString(), Qt::ISODateWithMs).isValid())
@@ -191,9 +214,16 @@ QString ForecastCache::defaultDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/forecasts");
 }
 
-QString ForecastCache::filePath(int cityId, Forecast::Source source) const
+QString ForecastCache::filePath(int cityId, Forecast::Source source, const QString &variant) const
 {
-    return m_directory + QStringLiteral("/%1.%2.fc").arg(cityId).arg(sourceName(source));
+    const QString suffix = variant.isEmpty() ? QString() : QLatin1Char('-') + variant;
+    return m_directory + QStringLiteral("/%1.%2%3.fc").arg(cityId).arg(sourceName(source), suffix);
+}
+
+bool ForecastCache::isVariant(const QString &variant)
+{
+    static const QRegularExpression name(QStringLiteral("^[a-z0-9_]{0,32}$"));
+    return name.match(variant).hasMatch();
 }
 
 bool ForecastCache::store(const Entry &entry)
@@ -203,6 +233,8 @@ bool ForecastCache::store(const Entry &entry)
         malformed = QStringLiteral("no valid city id");
     else if (entry.source != Forecast::Source::Model && entry.source != Forecast::Source::Picture)
         malformed = QStringLiteral("unknown source");
+    else if (!isVariant(entry.variant))
+        malformed = QStringLiteral("variant \"%1\" is not a file name piece").arg(entry.variant);
     else if (entry.payload.isEmpty())
         malformed = QStringLiteral("empty payload");
     else if (!entry.fetched.isValid())
@@ -231,6 +263,8 @@ bool ForecastCache::store(const Entry &entry)
     meta.insert(QStringLiteral("row"), entry.row);
     meta.insert(QStringLiteral("col"), entry.col);
     meta.insert(QStringLiteral("source"), sourceName(entry.source));
+    if (!entry.variant.isEmpty())
+        meta.insert(QStringLiteral("variant"), entry.variant);
     meta.insert(QStringLiteral("fetched"), entry.fetched.toUTC().toString(Qt::ISODateWithMs));
     meta.insert(QStringLiteral("run"), entry.run);
     meta.insert(QStringLiteral("length"), int(entry.payload.size()));
@@ -240,7 +274,7 @@ bool ForecastCache::store(const Entry &entry)
     // The entry goes to a new file of its own in the cache directory, which is then renamed over
     // the city's file: a reader sees the old file or the new one, and whatever stands at the path
     // (a symbolic link, a pipe) is replaced, never followed or written through.
-    const QString path = filePath(entry.cityId, entry.source);
+    const QString path = filePath(entry.cityId, entry.source, entry.variant);
     const QByteArray nativePath = QFile::encodeName(path);
     QByteArray tempPath = nativePath + ".XXXXXX";
     const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
@@ -301,17 +335,19 @@ bool ForecastCache::store(const Entry &entry)
         });
         const qsizetype excess = listing.recency.size() - kMaxCities;
         for (qsizetype i = 0; i < excess; ++i) {
-            QFile::remove(filePath(others[i], Forecast::Source::Model));
-            QFile::remove(filePath(others[i], Forecast::Source::Picture));
+            for (const QString &file : cityFiles(m_directory, others[i]))
+                QFile::remove(file);
         }
     }
     return true;
 }
 
 std::optional<ForecastCache::Entry> ForecastCache::load(int cityId, const QString &row, const QString &col,
-                                                        Forecast::Source source) const
+                                                        Forecast::Source source, const QString &variant) const
 {
-    const QString path = filePath(cityId, source);
+    if (!isVariant(variant))
+        return std::nullopt;
+    const QString path = filePath(cityId, source, variant);
     const QByteArray nativePath = QFile::encodeName(path);
     QFile file;
     const auto drop = [&](const QString &why) {
@@ -376,7 +412,7 @@ std::optional<ForecastCache::Entry> ForecastCache::load(int cityId, const QStrin
     if (!doc.isObject())
         return drop(QStringLiteral("not a forecast cache file"));
     const QJsonObject meta = doc.object();
-    const QString metaProblem = checkMetadata(meta, cityId, source);
+    const QString metaProblem = checkMetadata(meta, cityId, source, variant);
     if (!metaProblem.isEmpty())
         return drop(metaProblem);
 
@@ -398,14 +434,17 @@ std::optional<ForecastCache::Entry> ForecastCache::load(int cityId, const QStrin
         return std::nullopt;
     entry.cityId = cityId;
     entry.source = source;
+    entry.variant = variant;
     entry.fetched = QDateTime::fromString(meta.value(QStringLiteral("fetched")).toString(), Qt::ISODateWithMs).toUTC();
     entry.run = meta.value(QStringLiteral("run")).toString();
     return entry;
 }
 
-void ForecastCache::discard(int cityId, Forecast::Source source, const QString &why) const
+void ForecastCache::discard(int cityId, Forecast::Source source, const QString &why, const QString &variant) const
 {
-    const QString path = filePath(cityId, source);
+    if (!isVariant(variant))
+        return;
+    const QString path = filePath(cityId, source, variant);
     QFile::remove(path);
     warn(QStringLiteral("%1 is deleted: %2").arg(QFileInfo(path).fileName(), why));
 }
@@ -413,10 +452,9 @@ void ForecastCache::discard(int cityId, Forecast::Source source, const QString &
 void ForecastCache::markShown(int cityId)
 {
     const QDateTime shown = nextShownTime(listCities(m_directory));
-    for (const Forecast::Source source : {Forecast::Source::Model, Forecast::Source::Picture}) {
+    for (const QString &path : cityFiles(m_directory, cityId)) {
         // Only a regular file takes the time; the open never follows a link or waits on a pipe.
-        const int fd = ::open(QFile::encodeName(filePath(cityId, source)).constData(),
-                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st

@@ -10,14 +10,18 @@
 
 #include <optional>
 
-// One file per city and source in the cache directory, "<city id>.model.fc" or
-// "<city id>.picture.fc": a first line of compact JSON metadata ended by "\n", then the payload.
+// One file per city, source and variant in the cache directory, "<city id>.model.fc",
+// "<city id>.picture.fc" or, for a variant (the model source's other models: "um4_120", "gfs"),
+// "<city id>.model-<variant>.fc": a first line of compact JSON metadata ended by "\n", then the
+// payload. A variant is up to 32 of a-z, 0-9 and "_"; the empty variant is the source's first
+// (um4_60 for the model source), whose files have no "variant" member and read as they always did.
 //
 //   {"city":1,"col":"241","fetched":"2026-12-17T11:00:05.123Z","format":"meteogram-forecast-cache",
 //    "length":48213,"row":"339","run":"2026121706","sha1":"<40 hex digits of the payload's SHA-1>",
 //    "source":"model","version":1}
 //
-// (keys in QJsonObject's order; a reader takes them in any order). "fetched" is UTC with
+// (keys in QJsonObject's order; a reader takes them in any order; a variant's file has
+// "variant":"<variant>" besides, and a file whose variant is not the one asked for is bad). "fetched" is UTC with
 // milliseconds, "length" the payload's size in bytes.
 //
 // A file is replaced atomically (written as a new file in the directory, then renamed over the
@@ -31,7 +35,8 @@
 // deleted on load with one "-> WARNING: " log line.
 //
 // Recency: at most kMaxCities cities are kept; a store that brings in one more drops the cities
-// least recently shown. A city's recency is the newest modification time of its files. markShown
+// least recently shown (every file of theirs). A city's recency is the newest modification time
+// of its files; markShown sets it on all of them. markShown
 // sets it; a store keeps the time the city's files already had (storing is not showing), and a city
 // new to the cache starts as just shown, since the app stores the forecast it is showing.
 //
@@ -54,6 +59,7 @@ public:
         QByteArray payload; // the model's JSON as received, or the decoded picture as PNG
         QDateTime fetched; // when the answer came, in any time zone (stored and returned as UTC)
         QString run; // the model run stamp, YYYYMMDDHH
+        QString variant; // empty, or the model the payload is of (isVariant)
     };
 
     // The cache lives in `directory`, created on the first store.
@@ -63,7 +69,9 @@ public:
     static QString defaultDirectory();
 
     QString directory() const { return m_directory; }
-    QString filePath(int cityId, Forecast::Source source) const;
+    QString filePath(int cityId, Forecast::Source source, const QString &variant = QString()) const;
+    // Whether a text can be a variant: up to 32 of a-z, 0-9 and "_" (empty too).
+    static bool isVariant(const QString &variant);
 
     // Writes the entry in place of the city's earlier one of that source, then drops the least
     // recently shown cities beyond kMaxCities (never the city just stored). False when the entry is
@@ -76,7 +84,8 @@ public:
     // row or column (kept: a later store replaces it), a missing directory (quietly), a bad file
     // (deleted, logged), or anything but a regular file at the path (never opened for reading;
     // deleted when it can be, logged).
-    std::optional<Entry> load(int cityId, const QString &row, const QString &col, Forecast::Source source) const;
+    std::optional<Entry> load(int cityId, const QString &row, const QString &col, Forecast::Source source,
+                              const QString &variant = QString()) const;
 
     // The city's forecast is on screen: it becomes the most recently shown city. Quiet no-op when
     // the city has no files.
@@ -84,7 +93,7 @@ public:
 
     // Deletes the city's entry of that source, which load() gave but which cannot be shown (its
     // payload does not read), with one "-> WARNING: " line saying why.
-    void discard(int cityId, Forecast::Source source, const QString &why) const;
+    void discard(int cityId, Forecast::Source source, const QString &why, const QString &variant = QString()) const;
 
 private:
     QString m_directory;

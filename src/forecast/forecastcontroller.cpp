@@ -3,7 +3,9 @@
 
 #include "app/appstate.h"
 #include "app/logging.h"
+#include "app/preferences.h"
 #include "app/settings.h"
+#include "app/weathermodel.h"
 #include "forecast/runstamp.h"
 
 #include <QJSEngine>
@@ -23,6 +25,7 @@ ForecastController::ForecastController(AppState &state, std::unique_ptr<Forecast
         if (waiting && waiting == m_load && !waiting->superseded() && m_loadCity)
             show(waiting, *m_loadCity);
     });
+    connect(&m_state, &AppState::weatherModelChanged, this, &ForecastController::titlePrefixChanged);
     m_ageTimer.setInterval(60 * 1000);
     connect(&m_ageTimer, &QTimer::timeout, this, &ForecastController::ageChanged);
 }
@@ -49,7 +52,31 @@ ForecastController *ForecastController::create(QQmlEngine *, QJSEngine *)
 
 ForecastController::CityKey ForecastController::currentCity() const
 {
-    return CityKey{m_state.cityId(), m_state.cityRow(), m_state.cityCol()};
+    return CityKey{m_state.cityId(), m_state.cityRow(), m_state.cityCol(), m_source->cacheVariant()};
+}
+
+QString ForecastController::titlePrefix() const
+{
+    return WeatherModels::titlePrefix(source() == Forecast::Source::Model ? m_state.weatherModel()
+                                                                          : Forecast::WeatherModel::Um4_60);
+}
+
+void ForecastController::chooseWeatherModel(Forecast::WeatherModel model)
+{
+    m_state.setWeatherModel(model);
+    Preferences::instance().modelChosen();
+}
+
+ForecastLoad *ForecastController::waitingLoad()
+{
+    const QDateTime until = m_notBefore;
+    debugPrintEx(QStringLiteral("-> No request before %1: the service asked to wait").arg(until.toString(Qt::ISODate)));
+    auto *load = new ForecastLoad(this);
+    QTimer::singleShot(0, load, [load, until] {
+        Failure why{QStringLiteral("The service asked to wait"), FailureKind::Status, 0, until};
+        load->fail(why);
+    });
+    return load;
 }
 
 void ForecastController::load()
@@ -68,7 +95,18 @@ void ForecastController::load()
     m_waitingForConfig = nullptr;
     if (cityChanged)
         m_source->forgetCity();
-    ForecastLoad *load = m_source->startLoad(this);
+    // The city's cached answer shows at once when nothing of it is on screen, and the load may
+    // find that the service has nothing newer.
+    std::optional<ForecastCache::Entry> entry;
+    if (otherCity)
+        entry = cachedEntry(city);
+    if (entry)
+        m_held = HeldAnswer{city, entry->run, entry->payload};
+    else if (m_held && m_held->city != city)
+        m_held.reset();
+    m_source->holdAnswer(m_held ? m_held->run : QString(), m_held ? m_held->payload : QByteArray());
+    const bool wait = m_notBefore.isValid() && QDateTime::currentDateTimeUtc() < m_notBefore;
+    ForecastLoad *load = wait ? waitingLoad() : m_source->startLoad(this);
     m_load = load;
     connect(load, &ForecastLoad::finished, this, [this, load, city] {
         if (load == m_load && !load->superseded())
@@ -78,7 +116,7 @@ void ForecastController::load()
     // At start and on a change of city, the city's cached forecast shows at once; a cached
     // forecast stays while the fresh one loads. Otherwise a new load waits, but a failed one keeps
     // its error mark until this one ends, unless it was another city's.
-    if (otherCity && showCached(city))
+    if (entry && showCached(city, *entry))
         return;
     if (otherCity)
         m_shownCity.reset();
@@ -94,6 +132,8 @@ void ForecastController::finished(ForecastLoad *load, const CityKey &city)
     ++m_finishedLoads;
     if (load->loadedAtMillis() != 0)
         m_lastLoadMillis = load->loadedAtMillis();
+    if (load->status() == ForecastLoad::Failed && load->failure().retryAfter.isValid())
+        m_notBefore = load->failure().retryAfter;
     if (load->status() == ForecastLoad::Failed)
         showFailure(load->failure(), city);
     else
@@ -126,7 +166,8 @@ void ForecastController::show(ForecastLoad *load, const CityKey &city)
     m_waitingForConfig = nullptr;
     present(m_source->shown(*load), QDateTime());
     m_shownCity = city;
-    if (load->isFresh())
+    // A confirmed answer is kept anew too: the cache then dates it from this check.
+    if (load->isFresh() || load->isConfirmed())
         keep(city, *load);
 }
 
@@ -150,13 +191,16 @@ void ForecastController::present(const ShownForecast &shown, const QDateTime &ca
     emit ageChanged();
 }
 
-bool ForecastController::showCached(const CityKey &city)
+std::optional<ForecastCache::Entry> ForecastController::cachedEntry(const CityKey &city) const
 {
     if (!m_cache || city.id <= 0)
-        return false;
-    const std::optional<ForecastCache::Entry> entry = m_cache->load(city.id, city.row, city.col, m_source->kind());
-    if (!entry)
-        return false;
+        return std::nullopt;
+    return m_cache->load(city.id, city.row, city.col, m_source->kind(), city.variant);
+}
+
+bool ForecastController::showCached(const CityKey &city, const ForecastCache::Entry &cached)
+{
+    const ForecastCache::Entry *entry = &cached;
     // The run stamp is a UTC time (the cache gives only entries whose stamp is a date and hour).
     const std::optional<QDateTime> run = runStampTime(entry->run);
     if (!run)
@@ -164,7 +208,8 @@ bool ForecastController::showCached(const CityKey &city)
     const Expected<ShownForecast> shown = m_source->readCached(entry->payload, *run);
     if (!shown) {
         // Unreadable now means unreadable at every start: the entry goes.
-        m_cache->discard(city.id, m_source->kind(), shown.error());
+        m_cache->discard(city.id, m_source->kind(), shown.error(), city.variant);
+        m_held.reset();
         return false;
     }
     debugPrintEx(QStringLiteral("-> ") + cachedForecastLogText(entry->run, entry->fetched));
@@ -188,12 +233,14 @@ void ForecastController::keep(const CityKey &city, const ForecastLoad &load)
     entry.row = city.row;
     entry.col = city.col;
     entry.source = m_source->kind();
+    entry.variant = city.variant;
     entry.fetched = QDateTime::currentDateTimeUtc();
     entry.run = draft->run;
     // Made and written once the forecast is on screen: the payload may cost milliseconds (the
     // picture's PNG), the write waits for the disk.
-    QTimer::singleShot(0, this, [this, entry, payload = std::move(draft->payload)]() mutable {
+    QTimer::singleShot(0, this, [this, city, entry, payload = std::move(draft->payload)]() mutable {
         entry.payload = payload();
+        m_held = HeldAnswer{city, entry.run, entry.payload};
         if (m_cache->store(entry))
             m_cache->markShown(entry.cityId);
     });
@@ -211,6 +258,9 @@ bool ForecastController::stale() const
 
 QString ForecastController::failureMessage(const Failure &failure)
 {
+    if (failure.retryAfter.isValid())
+        return QStringLiteral("Сервис прогноза просит подождать до %1")
+            .arg(failure.retryAfter.toLocalTime().toString(QStringLiteral("HH:mm")));
     switch (failure.kind) {
     case FailureKind::Network:
         return QStringLiteral("Нет связи с сервисом прогноза");

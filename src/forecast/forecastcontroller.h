@@ -73,6 +73,9 @@ class ForecastController : public QObject
     Q_PROPERTY(bool stale READ stale NOTIFY ageChanged)
     // The newest load failed while the cached forecast stays on screen.
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
+    // The title line's text before the city's name: the chosen length's for the model source
+    // ("Прогноз на 5 дней для г. "), the 48 hours' for the picture, which has that length only.
+    Q_PROPERTY(QString titlePrefix READ titlePrefix NOTIFY titlePrefixChanged)
 
 public:
     enum Status { Waiting, Shown, Failed };
@@ -106,6 +109,16 @@ public:
     QString ageText() const;
     bool stale() const;
     bool loadFailed() const { return m_loadFailed; }
+    QString titlePrefix() const;
+
+    // The user chooses a length of forecast (the model source's weather model): it becomes the
+    // state's, and the preferences store it from now on, even in a run whose model an option set.
+    // The caller saves the preferences and reloads.
+    Q_INVOKABLE void chooseWeatherModel(Forecast::WeatherModel model);
+
+    // Until when the service asked to be left alone (a 429 or 503 with Retry-After; invalid when
+    // it did not): a load before then sends nothing and fails at once, saying so.
+    QDateTime notBefore() const { return m_notBefore; }
 
     // The newest load (nullptr before the first).
     ForecastLoad *currentLoad() const { return m_load; }
@@ -124,17 +137,27 @@ signals:
     void changed();
     // A minute has passed: the age line reads anew.
     void ageChanged();
+    void titlePrefixChanged();
     // The forecast is on screen.
     void shown();
 
 private:
-    // What the cache knows a city by.
+    // What the cache knows a city by, with the source's variant (the model, for the model source):
+    // a forecast of another variant is another place's for the screen.
     struct CityKey
     {
         int id = 0;
         QString row;
         QString col;
+        QString variant;
         bool operator==(const CityKey &) const = default;
+    };
+    // An answer the app holds for a city: the cached one shown or the fresh one kept.
+    struct HeldAnswer
+    {
+        CityKey city;
+        QString run;
+        QByteArray payload;
     };
     CityKey currentCity() const;
 
@@ -148,8 +171,12 @@ private:
     void present(const ShownForecast &shown, const QDateTime &cachedFetch);
     // Nothing of the cached forecast's dating is left: no age, no badge, no failure text.
     void forgetCachedBadge();
-    // Shows the city's cached forecast, if the cache has one. True when it did.
-    bool showCached(const CityKey &city);
+    // The city's cached entry, if the cache has one.
+    std::optional<ForecastCache::Entry> cachedEntry(const CityKey &city) const;
+    // Shows the city's cached entry. True when it did (false: it does not read, and is discarded).
+    bool showCached(const CityKey &city, const ForecastCache::Entry &entry);
+    // A load that sends nothing, as the service asked to wait: it fails on the next turn.
+    ForecastLoad *waitingLoad();
     // Keeps a good answer for the city (after it is on screen).
     void keep(const CityKey &city, const ForecastLoad &load);
 
@@ -173,4 +200,6 @@ private:
     QDateTime m_cachedFetch;
     bool m_loadFailed = false;
     QTimer m_ageTimer;
+    std::optional<HeldAnswer> m_held;
+    QDateTime m_notBefore;
 };

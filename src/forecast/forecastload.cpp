@@ -4,6 +4,7 @@
 #include "app/logging.h"
 #include "app/network.h"
 #include "app/settings.h"
+#include "app/weathermodel.h"
 #include "forecast/imageex.h"
 #include "forecast/meteoquery.h"
 #include "forecast/runstamp.h"
@@ -200,32 +201,54 @@ void continueWithPage(ForecastLoad *load, const HttpResult &result, const QStrin
 // ---- The model source ----
 
 const QString kRunsPath = QStringLiteral("/meteorograms/available");
-const QString kSeriesPath = QStringLiteral("/meteorograms/um4_60");
+
+QString seriesPath(Forecast::WeatherModel model)
+{
+    return QStringLiteral("/meteorograms/") + WeatherModels::name(model);
+}
 
 // Sends a request of the model load and hands a status-200 body to `next`; every other outcome
-// ends the load with its "<!> " line.
+// goes to `failed` with its failure and the "<!> " line that says what was wrong (logged by
+// whoever ends the load with it).
 void modelRequest(ForecastLoad *load, const QString &address, const QByteArray &postBody,
-                  std::function<void(const QByteArray &body)> next)
+                  std::function<void(const QByteArray &body)> next,
+                  std::function<void(const Failure &, const QString &line)> failed)
 {
     const HttpRequest request{address,          kMaxModelAnswerBytes,
                               postBody,         QByteArrayLiteral("application/json"),
                               kModelDeadlineMs, /*sameOriginRedirects=*/true};
-    load->trackReply(sendHttpRequest(request, load, [load, address, next = std::move(next)](const HttpResult &result) {
-        if (load->isFinished())
-            return;
-        const std::optional<int> status = statusOrFail(
-            load, result,
-            QStringLiteral("<!> The model service's answer is larger than %1: ").arg(byteSizeText(kMaxModelAnswerBytes))
-                + address);
-        if (!status)
-            return;
-        if (*status != 200) {
-            debugPrintEx(QStringLiteral("<!> The model service answered with status %1: %2").arg(*status).arg(address));
-            load->fail(statusFailure(result));
-            return;
-        }
-        next(result.body);
-    }));
+    load->trackReply(sendHttpRequest(
+        request, load, [load, address, next = std::move(next), failed = std::move(failed)](const HttpResult &result) {
+            if (load->isFinished())
+                return;
+            if (!result.answered()) {
+                const QString line = result.outcome == HttpResult::Outcome::TooLarge
+                    ? QStringLiteral("<!> The model service's answer is larger than %1: ")
+                            .arg(byteSizeText(kMaxModelAnswerBytes))
+                        + address
+                    : QStringLiteral("<!> Error during HTTP request: ") + result.errorText;
+                failed(requestFailure(result), line);
+                return;
+            }
+            if (result.status != 200) {
+                failed(statusFailure(result),
+                       QStringLiteral("<!> The model service answered with status %1: %2")
+                           .arg(result.status)
+                           .arg(address));
+                return;
+            }
+            next(result.body);
+        }));
+}
+
+// Ends the load with a failure and its "<!> " line, and the service's wish to wait if it has one.
+void failWith(ForecastLoad *load, const Failure &why, const QString &line)
+{
+    debugPrintEx(line);
+    if (why.retryAfter.isValid())
+        debugPrintEx(QStringLiteral("<!> The model service asks to wait until ")
+                     + why.retryAfter.toString(Qt::ISODate));
+    load->fail(why);
 }
 
 void cannotRead(ForecastLoad *load, const Failure &why)
@@ -234,24 +257,114 @@ void cannotRead(ForecastLoad *load, const Failure &why)
     load->fail(why);
 }
 
-void getSeries(ForecastLoad *load, AppState &state, ModelPoint point, qint64 run)
+// One model load: what it asks for and the runs the list gave, newest first.
+struct ModelLoad
 {
-    const QString address = appSettings().apiUrl + kSeriesPath;
-    const QByteArray body = seriesRequestBody(point.lat, point.lon, run);
-    debugPrintEx(QStringLiteral("-> getSeries(model):  ") + address + QLatin1Char(' ') + QString::fromUtf8(body));
-    modelRequest(load, address, body, [load, &state, run](const QByteArray &answer) {
-        Expected<ModelForecast> forecast = readSeriesAnswer(answer, run);
-        if (!forecast) {
-            cannotRead(load, forecast.why());
-            return;
-        }
-        auto model = std::make_shared<const ModelForecast>(std::move(forecast.value()));
-        state.setForecastDate(runStamp(model->run));
+    ForecastLoad *load;
+    AppState &state;
+    ModelRequest request;
+    QList<qint64> runs;
+};
+
+void finishWithForecast(const std::shared_ptr<ModelLoad> &job, ModelForecast forecast, const QByteArray &answer,
+                        bool fresh)
+{
+    auto model = std::make_shared<const ModelForecast>(std::move(forecast));
+    job->state.setForecastDate(runStamp(model->run));
+    if (fresh)
         debugPrintEx(QStringLiteral("-> Forecast: ") + forecastSummary(*model));
-        load->setLoadedAt(QDateTime::currentMSecsSinceEpoch());
-        load->setFresh();
-        load->finishWithModel(std::move(model), answer);
-    });
+    job->load->setLoadedAt(QDateTime::currentMSecsSinceEpoch());
+    if (fresh)
+        job->load->setFresh();
+    job->load->finishWithModel(std::move(model), answer);
+}
+
+// The answer held for this place and model, when it is of `run` and still reads.
+std::optional<ModelForecast> knownAnswerOf(const ModelRequest &request, qint64 run)
+{
+    if (request.knownRun.isEmpty() || runStampTime(request.knownRun) != QDateTime::fromSecsSinceEpoch(run, Qt::UTC))
+        return std::nullopt;
+    Expected<ModelForecast> known = readSeriesAnswer(request.knownAnswer, run, WeatherModels::name(request.model));
+    if (!known)
+        return std::nullopt;
+    return known.value();
+}
+
+// Shows the held answer when it is of the run: the service has nothing newer, so the series are
+// not asked for again. True when it did.
+bool finishUnchanged(const std::shared_ptr<ModelLoad> &job, qint64 run)
+{
+    std::optional<ModelForecast> known = knownAnswerOf(job->request, run);
+    if (!known)
+        return false;
+    debugPrintEx(QStringLiteral("-> Forecast unchanged: run ") + runStamp(known->run));
+    job->load->setConfirmed();
+    finishWithForecast(job, std::move(*known), job->request.knownAnswer, false);
+    return true;
+}
+
+// Why an answer that reads is not the whole run, or empty: its air temperature goes fewer steps
+// than the model's runs have.
+QString incompleteness(const ModelForecast &forecast, Forecast::WeatherModel model)
+{
+    const int complete = WeatherModels::completeSteps(model, forecast.intervalSeconds);
+    if (forecast.airSteps >= complete)
+        return {};
+    return QStringLiteral("the run is incomplete (%1 of %2 steps)").arg(forecast.airSteps).arg(complete);
+}
+
+void getSeries(const std::shared_ptr<ModelLoad> &job, qsizetype index);
+
+// The run at `index` failed for `why` (`line` its "<!> " line): the previous listed run once, or
+// the end of the load. A service that asked to wait is not asked again.
+void fallBack(const std::shared_ptr<ModelLoad> &job, qsizetype index, const Failure &why, const QString &line)
+{
+    if (index != 0 || job->runs.size() < 2 || why.retryAfter.isValid()) {
+        failWith(job->load, why, line);
+        return;
+    }
+    const qint64 previous = job->runs.at(1);
+    debugPrintEx(QStringLiteral("-> Falling back to run %1: %2")
+                     .arg(runStamp(QDateTime::fromSecsSinceEpoch(previous, Qt::UTC)), why.text));
+    if (finishUnchanged(job, previous))
+        return;
+    getSeries(job, 1);
+}
+
+void getSeries(const std::shared_ptr<ModelLoad> &job, qsizetype index)
+{
+    const qint64 run = job->runs.at(index);
+    const QString address = appSettings().apiUrl + seriesPath(job->request.model);
+    const QByteArray body = seriesRequestBody(job->request.point.lat, job->request.point.lon, run);
+    debugPrintEx(QStringLiteral("-> getSeries(model):  ") + address + QLatin1Char(' ') + QString::fromUtf8(body));
+    modelRequest(
+        job->load, address, body,
+        [job, index, run](const QByteArray &answer) {
+            Expected<ModelForecast> forecast = readSeriesAnswer(answer, run, WeatherModels::name(job->request.model));
+            if (!forecast) {
+                fallBack(job, index, forecast.why(),
+                         QStringLiteral("<!> Cannot read the model's answer: ") + forecast.error());
+                return;
+            }
+            const QString incomplete = incompleteness(*forecast, job->request.model);
+            if (!incomplete.isEmpty()) {
+                fallBack(job, index, Failure{incomplete},
+                         QStringLiteral("<!> Cannot use the model's answer: ") + incomplete);
+                return;
+            }
+            finishWithForecast(job, forecast.value(), answer, true);
+        },
+        [job, index](const Failure &why, const QString &line) {
+            // No answer at all (unreachable, timed out) says nothing of the run: no fallback.
+            if (why.kind == FailureKind::Network || why.kind == FailureKind::Timeout) {
+                failWith(job->load, why, line);
+                return;
+            }
+            Failure reason = why;
+            if (why.kind == FailureKind::Status)
+                reason.text = QStringLiteral("status %1").arg(why.status);
+            fallBack(job, index, reason, line);
+        });
 }
 
 } // namespace
@@ -273,16 +386,29 @@ ForecastLoad *getPage(AppState &state, ImageEx &picture, QObject *parent)
 
 ForecastLoad *getModelForecast(AppState &state, ModelPoint point, QObject *parent)
 {
+    ModelRequest request;
+    request.point = point;
+    return getModelForecast(state, request, parent);
+}
+
+ForecastLoad *getModelForecast(AppState &state, const ModelRequest &request, QObject *parent)
+{
     auto *load = new ForecastLoad(parent);
+    auto job = std::make_shared<ModelLoad>(ModelLoad{load, state, request, {}});
     const QString address = appSettings().apiUrl + kRunsPath;
     debugPrintEx(QStringLiteral("-> getRuns(model):  ") + address);
-    modelRequest(load, address, QByteArray(), [load, &state, point](const QByteArray &runs) {
-        const Expected<qint64> run = readNewestRun(runs);
-        if (!run) {
-            cannotRead(load, run.why());
-            return;
-        }
-        getSeries(load, state, point, *run);
-    });
+    modelRequest(
+        load, address, QByteArray(),
+        [job](const QByteArray &list) {
+            const Expected<QList<qint64>> runs = readRuns(list, WeatherModels::name(job->request.model));
+            if (!runs) {
+                cannotRead(job->load, runs.why());
+                return;
+            }
+            job->runs = *runs;
+            if (!finishUnchanged(job, job->runs.first()))
+                getSeries(job, 0);
+        },
+        [load](const Failure &why, const QString &line) { failWith(load, why, line); });
     return load;
 }

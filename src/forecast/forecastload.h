@@ -2,6 +2,7 @@
 // source's two requests) and getModelForecast (the model source's two requests) start one.
 #pragma once
 
+#include "app/source.h"
 #include "forecast/expected.h"
 #include "forecast/modelforecast.h"
 
@@ -49,6 +50,9 @@ public:
     // Done with an answer the service gave now, not a picture kept from an earlier load (a page or
     // picture status other than 200 shows the kept one again).
     bool isFresh() const { return m_fresh; }
+    // Done with the answer the app held, which the service confirmed is still of its newest run:
+    // the same forecast, checked now.
+    bool isConfirmed() const { return m_confirmed; }
 
     // Ends a waiting load as superseded and aborts its running request. No-op once ended.
     void supersede();
@@ -58,6 +62,7 @@ public:
     void trackReply(QNetworkReply *reply) { m_reply = reply; }
     void setLoadedAt(qint64 millis) { m_loadedAtMillis = millis; }
     void setFresh() { m_fresh = true; }
+    void setConfirmed() { m_confirmed = true; }
     void finishWithPicture(QImage picture);
     void finishWithModel(std::shared_ptr<const ModelForecast> model, QByteArray answer);
     void fail(Failure why);
@@ -77,6 +82,7 @@ private:
     Failure m_failure;
     qint64 m_loadedAtMillis = 0;
     bool m_fresh = false;
+    bool m_confirmed = false;
     QPointer<QNetworkReply> m_reply;
 };
 
@@ -112,15 +118,36 @@ struct ModelPoint
     double lon = 0;
 };
 
+// What a model load asks for: the point, the model (after the area rule), and the answer already
+// held for this place and model (the cache's), with its run stamp (YYYYMMDDHH; empty for none).
+struct ModelRequest
+{
+    ModelPoint point;
+    Forecast::WeatherModel model = Forecast::WeatherModel::Um4_60;
+    QString knownRun;
+    QByteArray knownAnswer;
+};
+
 // The model source's load (owned by parent): the run list at appSettings().apiUrl
-// ("/meteorograms/available"), then the series of the newest um4_60 run for the point
-// ("/meteorograms/um4_60", a JSON POST), each within kModelDeadlineMs and following redirects only
+// ("/meteorograms/available"), then the series of the model's newest listed run for the point
+// ("/meteorograms/<model>", a JSON POST), each within kModelDeadlineMs and following redirects only
 // within the API's own origin (a redirect elsewhere is an answer with its status). On success sets
 // forecastDate to the run (YYYYMMDDHH, UTC) and logs "-> Forecast: " + forecastSummary(). Log
-// lines: "-> getRuns(model):  <address>", "-> getSeries(model):  <address> <body>"; any failure
-// (unreachable, past the deadline, a status other than 200, a body over kMaxModelAnswerBytes, an
-// answer that cannot be read) logs one line "<!> " + what was wrong and ends the load Failed,
-// changing nothing else.
+// lines: "-> getRuns(model):  <address>", "-> getSeries(model):  <address> <body>"; a failed
+// request (unreachable, past the deadline, a status other than 200, a body over
+// kMaxModelAnswerBytes) or an answer that cannot be read logs one line "<!> " + what was wrong.
+//
+// - Unchanged: when the held answer is of the newest listed run (and reads), the series are not
+//   asked for: "-> Forecast unchanged: run <YYYYMMDDHH>", and the load ends Done with the held
+//   answer (not fresh).
+// - Fallback: when the newest run's series fail (a status, an unreadable answer, no air
+//   temperature) or are incomplete (fewer steps than the model's runs have), the previous listed
+//   run is asked for once: "-> Falling back to run <YYYYMMDDHH>: <why>" (the held answer serves
+//   when it is of that run). Only when that fails too does the load end Failed, with its failure.
+// - A 429 or 503 answer with Retry-After ends the load at once, the failure's retryAfter set
+//   ("<!> The model service asks to wait until <ISO time>"); no other request follows it.
 //
 // state must outlive the load.
+ForecastLoad *getModelForecast(AppState &state, const ModelRequest &request, QObject *parent);
+// The same for um4_60 with nothing held.
 ForecastLoad *getModelForecast(AppState &state, ModelPoint point, QObject *parent);

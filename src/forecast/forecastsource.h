@@ -64,6 +64,17 @@ public:
     // The current city is another than the one of the previous load: nothing held for that one
     // may show for this one.
     virtual void forgetCity() { }
+    // Which of the source's kinds of forecast the current city's loads give, as the cache keeps
+    // them apart (ForecastCache's variant): empty for the source's first kind. A change of it is a
+    // change of place for the screen.
+    virtual QString cacheVariant() const { return {}; }
+    // Before a load: the answer of the current city and variant that the app holds (run stamp and
+    // payload, as the cache keeps them), so the load need not fetch it again; empty for none.
+    virtual void holdAnswer(const QString &run, const QByteArray &payload)
+    {
+        Q_UNUSED(run);
+        Q_UNUSED(payload);
+    }
     // Whether a finished load must wait before it shows (the picture waits for the remote
     // configuration, as its address may come from it); the controller shows it once
     // AppState::remoteConfigChanged comes.

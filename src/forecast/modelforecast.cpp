@@ -9,6 +9,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -199,27 +200,36 @@ std::optional<std::pair<double, double>> range(const ModelForecast &forecast, co
 
 } // namespace
 
-Expected<qint64> readNewestRun(const QByteArray &body)
+Expected<QList<qint64>> readRuns(const QByteArray &body, const QString &model)
 {
-    using Result = Expected<qint64>;
+    using Result = Expected<QList<qint64>>;
     const auto document = readObject(body, QStringLiteral("the run list"));
     if (!document)
         return Result::failure(document.error());
-    const QJsonValue list = document->value(QLatin1String("um4_60"));
+    const QJsonValue list = document->value(model);
     if (!list.isArray())
-        return Result::failure(QStringLiteral("the run list has no \"um4_60\" list"));
-    const QJsonArray runs = list.toArray();
-    if (runs.isEmpty())
-        return Result::failure(QStringLiteral("the \"um4_60\" run list is empty"));
-    std::optional<qint64> newest;
-    for (const QJsonValue &entry : runs) {
+        return Result::failure(QStringLiteral("the run list has no \"%1\" list").arg(model));
+    const QJsonArray entries = list.toArray();
+    if (entries.isEmpty())
+        return Result::failure(QStringLiteral("the \"%1\" run list is empty").arg(model));
+    QList<qint64> runs;
+    for (const QJsonValue &entry : entries) {
         const auto run = wholeNumber(entry, kMaxUnixSeconds);
-        if (run && (!newest || *run > *newest))
-            newest = run;
+        if (run && !runs.contains(*run))
+            runs.append(*run);
     }
-    if (!newest)
-        return Result::failure(QStringLiteral("no run of the \"um4_60\" list is a whole number of seconds"));
-    return *newest;
+    if (runs.isEmpty())
+        return Result::failure(QStringLiteral("no run of the \"%1\" list is a whole number of seconds").arg(model));
+    std::sort(runs.begin(), runs.end(), std::greater<>());
+    return runs;
+}
+
+Expected<qint64> readNewestRun(const QByteArray &body)
+{
+    const Expected<QList<qint64>> runs = readRuns(body, QStringLiteral("um4_60"));
+    if (!runs)
+        return Expected<qint64>::failure(runs.why());
+    return runs->first();
 }
 
 QByteArray seriesRequestBody(double lat, double lon, qint64 run)
@@ -235,7 +245,7 @@ QByteArray seriesRequestBody(double lat, double lon, qint64 run)
         + degrees(lon) + QByteArrayLiteral("\"},\"date\":") + QByteArray::number(run) + '}';
 }
 
-Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run)
+Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run, const QString &model)
 {
     using Result = Expected<ModelForecast>;
     const auto document = readObject(body, QStringLiteral("the model answer"));
@@ -246,35 +256,43 @@ Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run)
         return Result::failure(QStringLiteral("the model answer has no \"data\" object"));
     const QJsonObject data = dataValue.toObject();
 
-    // The known series that carry values, in the order of Series::known().
-    QList<std::pair<QString, QJsonArray>> present;
-    qsizetype steps = -1;
-    QJsonObject air;
-    bool hasAir = false;
-    for (const QString &name : Series::known()) {
-        const QJsonObject series = data.value(name).toObject();
-        const QJsonValue values = series.value(QLatin1String("data"));
-        if (!values.isArray() || values.toArray().isEmpty())
-            continue;
-        const QJsonArray array = values.toArray();
-        present.append({name, array});
-        steps = steps < 0 ? array.size() : std::min(steps, array.size());
-        if (name == Series::airTemperature) {
-            air = series;
-            hasAir = true;
-        }
-    }
-    if (!hasAir)
+    // A known series with values: an object with a non-empty "data" array.
+    const auto valuesOf = [&data](const QString &name) {
+        return data.value(name).toObject().value(QLatin1String("data")).toArray();
+    };
+    const QJsonObject air = data.value(Series::airTemperature).toObject();
+    if (valuesOf(Series::airTemperature).isEmpty())
         return Result::failure(QStringLiteral("the model answer has no \"airtmp_point\" series"));
 
-    const auto first = wholeNumber(air.value(QLatin1String("first_timestamp")), kMaxUnixSeconds);
+    const QJsonValue firstValue = air.value(QLatin1String("first_timestamp"));
+    const QJsonValue intervalValue = air.value(QLatin1String("interval"));
+    const auto first = wholeNumber(firstValue, kMaxUnixSeconds);
     if (!first)
         return Result::failure(QStringLiteral("the air temperature's \"first_timestamp\" is not a whole number of "
                                               "seconds"));
-    const auto interval = wholeNumber(air.value(QLatin1String("interval")), kMaxIntervalSeconds);
+    const auto interval = wholeNumber(intervalValue, kMaxIntervalSeconds);
     if (!interval || *interval == 0)
         return Result::failure(QStringLiteral("the air temperature's \"interval\" is not a whole number of seconds "
                                               "from 1 to 86400"));
+
+    // The known series that carry values on the air temperature's time grid, in the order of
+    // Series::known(). A series that states another first time or interval is left out: its values
+    // would be drawn at the wrong times. One that states none is taken to share the grid.
+    const auto sameTiming = [&](const QJsonObject &series) {
+        const QJsonValue ownFirst = series.value(QLatin1String("first_timestamp"));
+        const QJsonValue ownInterval = series.value(QLatin1String("interval"));
+        return (ownFirst.isUndefined() || wholeNumber(ownFirst, kMaxUnixSeconds) == first)
+            && (ownInterval.isUndefined() || wholeNumber(ownInterval, kMaxIntervalSeconds) == interval);
+    };
+    QList<std::pair<QString, QJsonArray>> present;
+    qsizetype steps = -1;
+    for (const QString &name : Series::known()) {
+        const QJsonArray array = valuesOf(name);
+        if (array.isEmpty() || !sameTiming(data.value(name).toObject()))
+            continue;
+        present.append({name, array});
+        steps = steps < 0 ? array.size() : std::min(steps, array.size());
+    }
     if (steps < 2)
         return Result::failure(QStringLiteral("the model answer has fewer than 2 steps"));
     if (steps > kMaxSteps)
@@ -296,12 +314,34 @@ Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run)
     const QList<double> &airValues = forecast.series[Series::airTemperature];
     if (std::all_of(airValues.cbegin(), airValues.cend(), [](double v) { return std::isnan(v); }))
         return Result::failure(QStringLiteral("the air temperature has no value"));
+    const QJsonArray airArray = valuesOf(Series::airTemperature);
+    for (qsizetype i = airArray.size(); i > 0 && forecast.airSteps == 0; --i)
+        if (!std::isnan(readValue(airArray.at(i - 1))))
+            forecast.airSteps = int(std::min<qsizetype>(i, kMaxSteps));
 
     const QJsonObject point = air.value(QLatin1String("point")).toObject();
     forecast.pointLat = coordinate(point.value(QLatin1String("lat")));
     forecast.pointLon = coordinate(point.value(QLatin1String("lon")));
     forecast.model = point.value(QLatin1String("model")).toString();
+    if (forecast.model.isEmpty())
+        forecast.model = model;
     return forecast;
+}
+
+ModelForecast cutToHours(const ModelForecast &forecast, int hours)
+{
+    const QDateTime end = forecast.run.addSecs(qint64(hours) * 3600);
+    int keep = 0;
+    while (keep < forecast.steps && forecast.stepTime(keep) <= end)
+        ++keep;
+    keep = std::max(keep, std::min(2, forecast.steps));
+    if (keep >= forecast.steps)
+        return forecast;
+    ModelForecast cut = forecast;
+    cut.steps = keep;
+    for (QList<double> &values : cut.series)
+        values.resize(keep);
+    return cut;
 }
 
 QString forecastSummary(const ModelForecast &forecast)

@@ -83,6 +83,9 @@ struct ModelForecast
     double pointLat = std::numeric_limits<double>::quiet_NaN();
     double pointLon = std::numeric_limits<double>::quiet_NaN();
     QString model; // e.g. "um4_60"
+    // How far the air temperature goes in the answer as received, before the common length cut
+    // it: the steps up to its last value. A run the service has not finished falls short here.
+    int airSteps = 0;
 
     bool has(const QString &name) const { return series.contains(name); }
     // The values of a series; an empty list when the answer has none.
@@ -106,12 +109,17 @@ inline constexpr double kNoValueMagnitude = 1e6;
 // in it that is a whole number of seconds.
 Expected<qint64> readNewestRun(const QByteArray &body);
 
+// The runs the run list gives for one model (its API name), newest first, each once; the same
+// rules for an entry as above. Fails like readNewestRun, naming the model's list.
+Expected<QList<qint64>> readRuns(const QByteArray &body, const QString &model);
+
 // The body of the series request: {"point":{"lat":"54.7065","lon":"20.5110"},"date":<run>}, the
 // coordinates (finite degrees) as text with four decimals ("0.0000", never "-0.0000"), compact,
 // in this key order.
 QByteArray seriesRequestBody(double lat, double lon, qint64 run);
 
-// The series answer ("meteorograms/um4_60") of the given run.
+// The series answer ("meteorograms/<model>") of the given run. `model` is the model asked for: the
+// forecast's model when the answer does not name its own.
 //
 // How it is read:
 // - Only the series of Series::known() count; any other member of "data" is ignored, and so is a
@@ -122,16 +130,22 @@ QByteArray seriesRequestBody(double lat, double lon, qint64 run);
 //   Python's JSON writer puts in) become NaN. A number beyond a double's range makes the
 //   document unreadable.
 // - firstStep, intervalSeconds and the point (lat, lon as number or text, model) come from
-//   "airtmp_point"; the other series' own "first_timestamp" and "interval" are not read.
-//   "first_timestamp" is a whole number of seconds as text of digits or as a JSON number, from 0
-//   to the end of year 9999 like a run; "interval" likewise, from 1 to 86400.
+//   "airtmp_point". "first_timestamp" is a whole number of seconds as text of digits or as a JSON
+//   number, from 0 to the end of year 9999 like a run; "interval" likewise, from 1 to 86400.
+// - Every other series is on that time grid or left out (absent): one whose own
+//   "first_timestamp" or "interval" is another (or unreadable) is not read; one without them
+//   shares the grid. A series that is null or absent is simply absent (GFS has no cloud bases).
 //
 // Fails with a text that says what was wrong: not JSON, not an object, no "data" object, no
 // "airtmp_point" series, a "first_timestamp" that is not a whole number of seconds, an interval
 // that is missing or not from 1 to 86400, fewer than 2 steps, more than kMaxSteps (refused, not
 // cut), an air temperature with no value at all among the steps.
-Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run);
+Expected<ModelForecast> readSeriesAnswer(const QByteArray &body, qint64 run, const QString &model = QString());
 inline constexpr int kMaxSteps = 10000;
+
+// The forecast up to `hours` after its run: the steps after that are cut off (at least two steps
+// stay). A forecast that ends earlier comes back as it is.
+ModelForecast cutToHours(const ModelForecast &forecast, int hours);
 
 // The log line's text after "-> Forecast: ": "<steps> steps from <first step, ISO 8601 UTC>, run
 // <YYYYMMDDHH>, air temperature <min> .. <max> °C, cloud base <min> .. <max> km", numbers as

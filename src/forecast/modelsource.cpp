@@ -4,6 +4,7 @@
 #include "app/appstate.h"
 #include "app/logging.h"
 #include "app/place.h"
+#include "app/weathermodel.h"
 #include "forecast/forecastload.h"
 #include "forecast/runstamp.h"
 
@@ -14,10 +15,43 @@ ModelSource::ModelSource(AppState &state)
 {
 }
 
+namespace {
+
+bool outsideUmArea(const std::optional<Place> &place)
+{
+    return place && !WeatherModels::inUmArea(place->latitude, place->longitude);
+}
+
+} // namespace
+
+Forecast::WeatherModel ModelSource::model() const
+{
+    return outsideUmArea(cityPlace(m_state)) ? Forecast::WeatherModel::Gfs : m_state.weatherModel();
+}
+
+QString ModelSource::modelCaption() const
+{
+    return outsideUmArea(cityPlace(m_state)) ? QStringLiteral("вне области модели UM — модель GFS") : QString();
+}
+
+QString ModelSource::cacheVariant() const
+{
+    const Forecast::WeatherModel read = model();
+    return read == Forecast::WeatherModel::Um4_60 ? QString() : WeatherModels::name(read);
+}
+
+void ModelSource::holdAnswer(const QString &run, const QByteArray &payload)
+{
+    m_heldRun = run;
+    m_heldAnswer = payload;
+}
+
 ForecastLoad *ModelSource::startLoad(QObject *parent)
 {
-    if (const std::optional<Place> place = cityPlace(m_state))
-        return getModelForecast(m_state, ModelPoint{place->latitude, place->longitude}, parent);
+    if (const std::optional<Place> place = cityPlace(m_state)) {
+        const ModelRequest request{ModelPoint{place->latitude, place->longitude}, model(), m_heldRun, m_heldAnswer};
+        return getModelForecast(m_state, request, parent);
+    }
     debugPrintEx(
         QStringLiteral("<!> No point for the city: row \"%1\", col \"%2\"").arg(m_state.cityRow(), m_state.cityCol()));
     auto *load = new ForecastLoad(parent);
@@ -27,9 +61,11 @@ ForecastLoad *ModelSource::startLoad(QObject *parent)
 
 ShownForecast ModelSource::chartOf(const ModelForecast &forecast) const
 {
+    // GFS read for a shorter length outside the UM area runs to that length.
+    const ModelForecast cut = cutToHours(forecast, WeatherModels::forecastHours(m_state.weatherModel()));
     ShownForecast shown;
-    shown.chart = MeteogramChart(forecast, cityPlace(m_state).value_or(Place{}));
-    shown.lastStep = forecast.lastStep();
+    shown.chart = MeteogramChart(cut, cityPlace(m_state).value_or(Place{}), modelCaption());
+    shown.lastStep = cut.lastStep();
     return shown;
 }
 
@@ -45,7 +81,8 @@ std::optional<CacheDraft> ModelSource::cacheDraft(const ForecastLoad &load) cons
 
 Expected<ShownForecast> ModelSource::readCached(const QByteArray &payload, const QDateTime &run) const
 {
-    const Expected<ModelForecast> forecast = readSeriesAnswer(payload, run.toSecsSinceEpoch());
+    const Expected<ModelForecast> forecast =
+        readSeriesAnswer(payload, run.toSecsSinceEpoch(), WeatherModels::name(model()));
     if (!forecast)
         return Expected<ShownForecast>::failure(QStringLiteral("the cached forecast cannot be read: ")
                                                 + forecast.error());

@@ -73,15 +73,23 @@ Page {
             id: titleLine
             objectName: "titleLine"
             width: parent.width
-            height: title.implicitHeight
+            // The length choice sits beside the title when both fit, under it otherwise.
+            readonly property bool switchBeside: title.implicitWidth + 2 * lengthSwitch.width + 16 <= width
+            height: title.implicitHeight + (lengthSwitch.visible && !switchBeside ? lengthSwitch.height : 0)
             color: Theme.titleBackground
 
             Label {
                 id: title
                 objectName: "titleText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Прогноз на 48 часов для г. " + AppState.cityName
+                text: ForecastController.titlePrefix + AppState.cityName
                 color: Theme.blue
+            }
+            LengthSwitch {
+                id: lengthSwitch
+                visible: ForecastController.source === Forecast.Model
+                x: titleLine.switchBeside ? titleLine.width - width - 8 : (titleLine.width - width) / 2
+                y: titleLine.switchBeside ? 0 : title.implicitHeight
             }
         }
 

@@ -82,7 +82,7 @@ public:
     void requestRebuild(const std::function<void()> &change);
     // A rebuild request with an empty change: the next build starts a new forecast load.
     Q_INVOKABLE void reload();
-    // Writes all six preferences (later, with the values of that moment).
+    // Writes all the preferences (later, with the values of that moment).
     Q_INVOKABLE void savePreferences();
 
     // The window's content size. The first size builds at once; a burst of changes (a resize

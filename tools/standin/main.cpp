@@ -1,17 +1,18 @@
 // meteogram-standin: the local stand-in service as a program, for demos and end-to-end runs.
 //
 //   meteogram-standin [--port N] [--width 540|630] [--config FILE] [--config-path /config.json]
-//                     [--fault PATH:key=value,...]...
+//                     [--fault PATH:key=value,...]... [--newest incomplete|failing]
 //
 // Prints its base address "http://127.0.0.1:PORT" as the first line, then one line per request,
 // and runs until killed. The base address is also the model API's (meteorograms/available,
-// meteorograms/um4_60). --fault takes the keys of the control interface, e.g.
+// meteorograms/um4_60, um4_120, gfs). --fault takes the keys of the control interface, e.g.
 // --fault /um/metco/mgram_pict.php:status=404, --fault /um/php/meteorogram_map_um.php:hang,
 // --fault /meteorograms/um4_60:endless (an answer that never ends),
 // --fault /config.json:drip=1000 (one byte a second), --fault /meteorograms/um4_60:status=307,
 // location=http://127.0.0.1:9/meteorograms/um4_60 (a redirect to another origin) or
 // --fault /meteorograms/um4_60:answer=ragged (a broken model API answer; the names are in
-// modelanswer.h and in --help).
+// modelanswer.h and in --help), --fault /meteorograms/available:status=429,retryafter=120 (a busy
+// service). --newest makes the newest run of every model incomplete or failing.
 #include "standinserver.h"
 
 #include <QCommandLineParser>
@@ -70,7 +71,10 @@ std::pair<QString, StandinServer::Fault> parseFault(const QString &text)
             fault.dripMs = value.toInt(&valid);
         else if (key == QLatin1String("location"))
             fault.location = value.toUtf8();
-        else if (key == QLatin1String("answer")) {
+        else if (key == QLatin1String("retryafter")) {
+            fault.retryAfterSeconds = value.toInt(&valid);
+            valid = valid && fault.retryAfterSeconds >= 0;
+        } else if (key == QLatin1String("answer")) {
             const std::optional<ModelAnswer::Broken> broken = ModelAnswer::brokenFromName(value);
             if (!broken)
                 fail(QStringLiteral("answer= wants one of: ") + ModelAnswer::brokenNames().join(QLatin1Char(' ')));
@@ -124,12 +128,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
         QStringLiteral(
-            "Fault of a path: PATH:status=N,delay=MS,nocontenttype,undecodable,reset,huge,hang,endless,answer=NAME "
+            "Fault of a path: PATH:status=N,delay=MS,nocontenttype,undecodable,reset,huge,hang,endless,answer=NAME,"
+            "retryafter=SECONDS "
             "(repeatable). answer= serves a broken model API answer on %1 (%2) or %3 (%4).")
             .arg(StandinServer::availablePath(), brokenNamesFor(ModelAnswer::Endpoint::Available),
                  StandinServer::seriesPath(), brokenNamesFor(ModelAnswer::Endpoint::Series)),
         QStringLiteral("PATH:ITEMS"));
-    parser.addOptions({portOption, widthOption, configOption, configPathOption, faultOption});
+    const QCommandLineOption newestOption(
+        QStringLiteral("newest"),
+        QStringLiteral("The newest run of every model: incomplete (half its steps) or failing (status 500)."),
+        QStringLiteral("TROUBLE"));
+    parser.addOptions({portOption, widthOption, configOption, configPathOption, faultOption, newestOption});
     parser.process(app);
 
     StandinServer server;
@@ -151,6 +160,15 @@ int main(int argc, char *argv[])
     for (const QString &text : parser.values(faultOption)) {
         const auto [path, fault] = parseFault(text);
         server.setFault(path, fault);
+    }
+    if (parser.isSet(newestOption)) {
+        const QString trouble = parser.value(newestOption);
+        if (trouble == QLatin1String("incomplete"))
+            server.setNewestRun(StandinServer::NewestRun::Incomplete);
+        else if (trouble == QLatin1String("failing"))
+            server.setNewestRun(StandinServer::NewestRun::Failing);
+        else
+            fail(QStringLiteral("--newest wants incomplete or failing"));
     }
     if (!server.listen(quint16(port)))
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace ModelAnswer {
 
@@ -223,18 +224,18 @@ struct Climate
     }
 };
 
-// All series as numbers, index 0 at the run time (used for the hour before the first step),
-// 1..kSteps the answer's steps, every value already rounded as it is written.
+// All series as numbers, hour by hour: index 0 at the run time (used for the hour before the
+// first step), 1..kMaxHours the hours after it, every value already rounded as it is written.
 struct Weather
 {
-    std::array<std::array<double, kSteps + 1>, SeriesCount> v{};
+    std::array<std::array<double, kMaxHours + 1>, SeriesCount> v{};
 };
 
 Weather makeWeather(const GridPoint &point, qint64 run, Climate *climateOut)
 {
     Weather w;
     auto &v = w.v;
-    constexpr int N = kSteps + 1;
+    constexpr int N = kMaxHours + 1;
 
     const quint64 pointSeed = mix64(quint64(point.row) * 0x100000001B3ULL ^ quint64(point.col) << 20 ^ 0xC0FFEEULL);
     const quint64 seed = mix64(pointSeed ^ quint64(run) * 0x9E3779B97F4A7C15ULL);
@@ -294,6 +295,31 @@ Weather makeWeather(const GridPoint &point, qint64 run, Climate *climateOut)
     }
     const Episode &rain =
         *std::find_if(episodes.begin(), episodes.end(), [](const Episode &e) { return e.type == Rain; });
+    // The longer models' weather after the first kSteps hours: an episode every day or two, from a
+    // generator of its own so that the first kSteps hours stay exactly what they always were, and
+    // felt only after them (they start well clear of hour kSteps).
+    std::vector<Episode> later;
+    {
+        Random laterRandom{mix64(seed ^ 0x1A7E5ULL)};
+        for (double centre = kSteps + 30.0; centre < kMaxHours - 4.0; centre += laterRandom.range(22.0, 40.0)) {
+            Episode e;
+            e.centre = centre;
+            const double t = climate.background(centre);
+            e.type = t > 3.0 ? Rain : t < -1.0 ? Snow : Sleet;
+            e.duration = laterRandom.range(4.0, 9.0);
+            e.peak = e.type == Rain ? laterRandom.range(0.8, 4.0) : laterRandom.range(0.3, 1.0);
+            e.probability = laterRandom.range(0.5, 0.9);
+            e.phase = laterRandom.range(0.0, 2 * kPi);
+            later.push_back(e);
+        }
+    }
+    // The episodes felt at hour i.
+    const auto episodesAt = [&episodes, &later](int i) {
+        std::vector<Episode> felt(episodes.begin(), episodes.end());
+        if (i > kSteps)
+            felt.insert(felt.end(), later.begin(), later.end());
+        return felt;
+    };
     const double stormPeak = random.range(0.45, 0.9);
 
     // The clear spell: at least 3 hours away from every episode, as near 05:00 local time as that
@@ -338,7 +364,7 @@ Weather makeWeather(const GridPoint &point, qint64 run, Climate *climateOut)
         for (int l = 0; l < 4; ++l)
             c[l] = layerLevel[l] + layerSwing[l] * std::sin(2 * kPi * t / layerPeriod[l] + layerPhase[l])
                 + 0.05 * noise(seed, 100 + l, i);
-        for (const Episode &e : episodes) {
+        for (const Episode &e : episodesAt(i)) {
             const double half = e.duration / 2;
             c[3] += 0.9 * gauss((t - (e.centre - 8.0)) / 6.0);
             c[2] += 0.9 * gauss((t - (e.centre - 3.0)) / 4.5);
@@ -362,7 +388,7 @@ Weather makeWeather(const GridPoint &point, qint64 run, Climate *climateOut)
         const double t = i;
         double rate = 0, probability = 0.03 + 0.04 * std::abs(noise(seed, 200, i));
         int type = NoPrecipitation;
-        for (const Episode &e : episodes) {
+        for (const Episode &e : episodesAt(i)) {
             const double x = (t - e.centre) / e.duration;
             if (std::abs(x) < 0.5) {
                 const double showers = 0.75 + 0.25 * std::sin(2 * kPi * (t - e.centre) / 3.1 + e.phase);
@@ -389,7 +415,8 @@ Weather makeWeather(const GridPoint &point, qint64 run, Climate *climateOut)
         air[i] = climate.background(i, 0.5 * v[CloudTotal][i]) + 0.15 * noise(seed, 300, i);
         double weight = 0;
         const Episode *pulling = nullptr;
-        for (const Episode &e : episodes) {
+        const std::vector<Episode> felt = episodesAt(i);
+        for (const Episode &e : felt) {
             const double outside = (std::abs(i - e.centre) - e.duration / 2) / kEaseHours;
             const double x = clamp01(1.0 - outside);
             const double eased = x * x * (3.0 - 2.0 * x); // smoothstep: 1 inside the episode
@@ -441,6 +468,12 @@ Weather makeWeather(const GridPoint &point, qint64 run, Climate *climateOut)
             slp -= troughs[k] * gauss((t - e.centre) / 8.0);
             speed += (e.type == Rain ? 3.5 : 2.0) * gauss((t - e.centre) / (e.duration / 2 + 2.0));
             direction += veerSteps[k] * 0.5 * (1.0 + std::tanh((t - e.centre) / 2.0));
+        }
+        if (i > kSteps) {
+            for (const Episode &e : later) {
+                slp -= 500.0 * gauss((t - e.centre) / 8.0);
+                speed += 2.0 * gauss((t - e.centre) / (e.duration / 2 + 2.0));
+            }
         }
         speed += 5.0 * stormNear;
         speed = std::max(0.3, speed * (1.0 - 0.7 * clear) + 0.3 * noise(seed, 401, i));
@@ -712,31 +745,89 @@ QList<qint64> um4_60Runs(qint64 newest)
     return {newest - 2 * s, newest, newest - 4 * s, newest - s, newest - 3 * s};
 }
 
+ModelShape shapeOf(Model model)
+{
+    switch (model) {
+    case Model::Um4_60:
+        break;
+    case Model::Um4_120:
+        return {"um4_120", 120, 3600};
+    case Model::Gfs:
+        return {"gfs", 80, 3 * 3600};
+    }
+    return {"um4_60", kSteps, kIntervalSeconds};
+}
+
+QString modelName(Model model)
+{
+    return QString::fromLatin1(shapeOf(model).name);
+}
+
+std::optional<Model> modelFromName(QStringView name)
+{
+    for (Model model : models())
+        if (name == modelName(model))
+            return model;
+    return std::nullopt;
+}
+
+QList<Model> models()
+{
+    return {Model::Um4_60, Model::Um4_120, Model::Gfs};
+}
+
+std::optional<Model> modelOfPath(QStringView path)
+{
+    for (Model model : models())
+        if (path == seriesPath(model))
+            return model;
+    return std::nullopt;
+}
+
+QList<qint64> runsOf(Model model, qint64 newest)
+{
+    const qint64 six = kRunSpacingSeconds;
+    const qint64 twelve = 12 * kHour;
+    const qint64 newest120 = newest - ((newest % twelve) + twelve) % twelve;
+    switch (model) {
+    case Model::Um4_60:
+        break;
+    case Model::Um4_120:
+        return {newest120 - twelve, newest120 - 2 * twelve, newest120};
+    case Model::Gfs:
+        return {newest - 2 * six, newest - 4 * six, newest, newest - six, newest - 3 * six};
+    }
+    return um4_60Runs(newest);
+}
+
+qint64 newestOf(Model model, qint64 newest)
+{
+    const QList<qint64> runs = runsOf(model, newest);
+    return *std::max_element(runs.cbegin(), runs.cend());
+}
+
 QByteArray availableAnswer(qint64 newest, Broken broken)
 {
     if (broken == Broken::Html)
         return htmlPage();
     if (broken == Broken::EmptyObject)
         return QByteArrayLiteral("{}");
-    const qint64 twelve = 12 * kHour;
-    const qint64 newest120 = newest - ((newest % twelve) + twelve) % twelve;
-    const qint64 six = kRunSpacingSeconds;
     Writer out(512);
     out.put('{');
     if (broken != Broken::NoUm4_60) {
         putRuns(out, "um4_60", broken == Broken::EmptyUm4_60 ? QList<qint64>() : um4_60Runs(newest));
         out.put(',');
     }
-    putRuns(out, "um4_120", {newest120 - twelve, newest120 - 2 * twelve, newest120});
+    putRuns(out, "um4_120", runsOf(Model::Um4_120, newest));
     out.put(',');
-    putRuns(out, "gfs", {newest - 2 * six, newest - 4 * six, newest - six, newest - 3 * six});
+    putRuns(out, "gfs", runsOf(Model::Gfs, newest));
     out.put('}');
     if (broken == Broken::Array)
         return '[' + out.take() + ']';
     return out.take();
 }
 
-QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken)
+QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken, Model model, int cutSteps)
 {
     if (broken == Broken::Html)
         return htmlPage();
@@ -746,6 +837,10 @@ QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken)
     if (broken == Broken::Data5)
         return "{\"data\":5,\"fstart\":\"" + fstart + "\"}";
 
+    const ModelShape shape = shapeOf(model);
+    const int hoursPerStep = shape.intervalSeconds / 3600;
+    const int steps = cutSteps >= 0 ? std::min(cutSteps, shape.steps) : shape.steps;
+    const bool gfs = model == Model::Gfs;
     const GridPoint point = gridPoint(lat, lon);
     Climate climate;
     const Weather weather = makeWeather(point, run, &climate);
@@ -754,11 +849,11 @@ QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken)
     Writer tail(512);
     tail.put("],\"first_timestamp\":\"");
     if (broken == Broken::TimestampText)
-        tail.put(isoTime(run + kIntervalSeconds));
+        tail.put(isoTime(run + shape.intervalSeconds));
     else
-        tail.integer(run + kIntervalSeconds);
+        tail.integer(run + shape.intervalSeconds);
     tail.put("\",\"interval\":");
-    tail.integer(broken == Broken::Interval0 ? 0 : kIntervalSeconds);
+    tail.integer(broken == Broken::Interval0 ? 0 : shape.intervalSeconds);
     tail.put(",\"unit\":\"");
     const QByteArray beforeUnit = tail.take();
     Writer pointText(512);
@@ -766,7 +861,9 @@ QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken)
     pointText.put(QByteArray::number(rounded(point.lat, 4) + 0.0, 'f', 4)); // + 0.0: never "-0.0000"
     pointText.put("\",\"lon\":\"");
     pointText.put(QByteArray::number(rounded(point.lon, 4) + 0.0, 'f', 4));
-    pointText.put("\",\"model\":\"um4_60\",\"grid\":\"");
+    pointText.put("\",\"model\":\"");
+    pointText.put(shape.name);
+    pointText.put("\",\"grid\":\"");
     const QByteArray beforeGrid = pointText.take();
     Writer rowCol(512);
     rowCol.put("\",\"row\":");
@@ -779,13 +876,13 @@ QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken)
     const QByteArray afterGrid = rowCol.take();
 
     const qsizetype perSeries = 64 + beforeUnit.size() + beforeGrid.size() + afterGrid.size();
-    const qsizetype values = qsizetype(SeriesCount) * kSteps + (broken == Broken::MillionSteps ? kMillionSteps : 0);
+    const qsizetype values = qsizetype(SeriesCount) * steps + (broken == Broken::MillionSteps ? kMillionSteps : 0);
     Writer out(128 + SeriesCount * perSeries + values * kValueRoom);
     out.put("{\"data\":{");
     bool first = true;
     const bool quoted = broken == Broken::NumbersAsText;
     for (int s = 0; s < SeriesCount; ++s) {
-        if (broken == Broken::NoAirTemperature && s == AirT)
+        if ((broken == Broken::NoAirTemperature && s == AirT) || (gfs && s >= Base01 && s <= Base79))
             continue;
         const SeriesInfo &info = kSeries[s];
         if (!first)
@@ -794,13 +891,21 @@ QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken)
         out.put('"');
         out.put(info.name);
         out.put("\":{\"data\":[");
-        const int steps = broken == Broken::Ragged ? kSteps - 4 * (s % 7) : kSteps;
-        for (int i = 1; i <= steps; ++i) {
+        const int count = broken == Broken::Ragged ? std::max(0, steps - 4 * (s % 7)) : steps;
+        // Amounts are per step: over a longer step, the hours' amounts add up.
+        const bool amount = s == Pcp || s == PcpMax;
+        for (int i = 1; i <= count; ++i) {
             if (i > 1)
                 out.put(',');
             if (quoted)
                 out.put('"');
-            out.value(broken == Broken::AllMarkers ? kNoValue : weather.v[s][i], info.decimals);
+            double value = weather.v[s][i * hoursPerStep];
+            if (amount && hoursPerStep > 1) {
+                value = 0;
+                for (int h = (i - 1) * hoursPerStep + 1; h <= i * hoursPerStep; ++h)
+                    value += weather.v[s][h];
+            }
+            out.value(broken == Broken::AllMarkers ? kNoValue : value, info.decimals);
             if (quoted)
                 out.put('"');
         }
@@ -814,7 +919,10 @@ QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken)
         out.put(beforeUnit);
         out.put(info.unit);
         out.put(beforeGrid);
-        out.put(s < kFirstLowerGrid ? "P5" : "p5", 2);
+        if (gfs)
+            out.put("gfs025");
+        else
+            out.put(s < kFirstLowerGrid ? "P5" : "p5", 2);
         out.put(afterGrid);
     }
     out.put("},\"fstart\":\"");

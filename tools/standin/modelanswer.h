@@ -36,6 +36,8 @@ namespace ModelAnswer {
 
 inline constexpr int kSteps = 60;
 inline constexpr int kIntervalSeconds = 3600;
+// The hours the longest model (gfs) covers; the weather is made hour by hour up to it.
+inline constexpr int kMaxHours = 240;
 inline constexpr qint64 kRunSpacingSeconds = 6 * 3600; // um4_60 runs at 00, 06, 12 and 18 UTC
 // What the service writes where the model has no value (a cloud base under a clear sky).
 inline constexpr double kNoValue = -327276480.0;
@@ -43,6 +45,25 @@ inline constexpr double kNoValue = -327276480.0;
 inline constexpr qsizetype kHugeBytes = 9 * 1024 * 1024;
 // The length of the one long series of Broken::MillionSteps.
 inline constexpr int kMillionSteps = 1000000;
+
+// The three models the API serves:
+//   um4_60   60 hourly steps, runs every 6 hours (the answer described above);
+//   um4_120  120 hourly steps, runs at 00 and 12 UTC;
+//   gfs      80 steps of 3 hours (interval 10800), runs every 6 hours; no cloud-base series
+//            (cldbse01..cldbse79 are absent), amounts (pcpttl_aver, pcpttl_max) per 3 hours, the
+//            point named "gfs" on grid "gfs025".
+// The longer models' weather is the same weather as um4_60's over its hours, and goes on after.
+enum class Model { Um4_60, Um4_120, Gfs };
+struct ModelShape
+{
+    const char *name;
+    int steps; // of a complete run
+    int intervalSeconds;
+};
+ModelShape shapeOf(Model model);
+QString modelName(Model model);
+std::optional<Model> modelFromName(QStringView name);
+QList<Model> models();
 
 // The two endpoints, relative to the API's base address.
 enum class Endpoint { Available, Series };
@@ -54,6 +75,12 @@ inline QString seriesPath()
 {
     return QStringLiteral("/meteorograms/um4_60");
 }
+inline QString seriesPath(Model model)
+{
+    return QStringLiteral("/meteorograms/") + modelName(model);
+}
+// The model of a series path; nothing for any other path.
+std::optional<Model> modelOfPath(QStringView path);
 
 // Deliberately broken answers, for fault tests. Each fits one endpoint or both (brokenFits).
 enum class Broken {
@@ -86,11 +113,19 @@ qint64 newestRunAt(qint64 nowSeconds);
 // apart, in the order newest - 12 h, newest, newest - 24 h, newest - 6 h, newest - 18 h.
 QList<qint64> um4_60Runs(qint64 newest);
 
-// The run list. um4_120 lists its 00 and 12 UTC runs up to `newest` (three), gfs the four 6-hourly
-// runs before `newest`; neither sorted.
+// The runs "available" lists of a model: um4_60's above; um4_120 its 00 and 12 UTC runs up to
+// `newest` (three); gfs `newest` and the four 6-hourly runs before it; none sorted.
+QList<qint64> runsOf(Model model, qint64 newest);
+// The newest run of a model's list.
+qint64 newestOf(Model model, qint64 newest);
+
+// The run list.
 QByteArray availableAnswer(qint64 newest, Broken broken = Broken::None);
-// The series answer for a point (degrees) and a run (Unix seconds). About 16 KB, compact.
-QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken = Broken::None);
+// The series answer of a model for a point (degrees) and a run (Unix seconds); um4_60's is about
+// 16 KB, compact. `steps` (when >= 0 and less than the model's) cuts every series to that many
+// values: a run the service has not finished.
+QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken = Broken::None, Model model = Model::Um4_60,
+                        int steps = -1);
 // The body of Broken::Html.
 QByteArray htmlPage();
 

@@ -46,6 +46,8 @@ QByteArray reasonPhrase(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -216,7 +218,7 @@ void StandinServer::handle(QTcpSocket *socket, const Request &request)
                                .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.target)));
         return;
     }
-    const bool modelApi = path == availablePath() || path == seriesPath();
+    const bool modelApi = path == availablePath() || ModelAnswer::modelOfPath(path);
     Response response = normalResponse(path, query, request, fault.answer);
     if (faulty && !response.refused) {
         response.status = fault.status;
@@ -248,8 +250,8 @@ StandinServer::Response StandinServer::refusal(int status, const QString &why)
 QString StandinServer::answerMismatch(const QString &path, ModelAnswer::Broken broken)
 {
     const bool available = path == availablePath();
-    if (!available && path != seriesPath())
-        return QStringLiteral("answer= is for %1 and %2 only").arg(availablePath(), seriesPath());
+    if (!available && !ModelAnswer::modelOfPath(path))
+        return QStringLiteral("answer= is for %1 and the series paths (%2) only").arg(availablePath(), seriesPath());
     if (!ModelAnswer::brokenFits(broken, available ? ModelAnswer::Endpoint::Available : ModelAnswer::Endpoint::Series))
         return QStringLiteral("answer=%1 does not fit %2").arg(ModelAnswer::brokenName(broken), path);
     return {};
@@ -280,12 +282,13 @@ StandinServer::Response StandinServer::normalResponse(const QString &path, const
         return {200, broken == ModelAnswer::Broken::Html ? "text/html; charset=utf-8" : "application/json",
                 ModelAnswer::availableAnswer(newestRun(), broken)};
     }
-    if (path == seriesPath())
-        return seriesResponse(request, broken);
+    if (const std::optional<ModelAnswer::Model> model = ModelAnswer::modelOfPath(path))
+        return seriesResponse(request, broken, *model);
     return {404, "text/plain; charset=utf-8", "Not found\n"};
 }
 
-StandinServer::Response StandinServer::seriesResponse(const Request &request, ModelAnswer::Broken broken) const
+StandinServer::Response StandinServer::seriesResponse(const Request &request, ModelAnswer::Broken broken,
+                                                      ModelAnswer::Model model) const
 {
     if (request.method != "POST")
         return refusal(405, QStringLiteral("POST the point and the run as JSON"));
@@ -315,10 +318,14 @@ StandinServer::Response StandinServer::seriesResponse(const Request &request, Mo
     if (!date.isDouble() || seconds != std::floor(seconds) || std::abs(seconds) > 1e15)
         return refusal(400, QStringLiteral("date must be a whole number of seconds"));
     const qint64 run = qint64(seconds);
-    if (!ModelAnswer::um4_60Runs(newestRun()).contains(run))
-        return refusal(404, QStringLiteral("no um4_60 run at %1").arg(run));
+    if (!ModelAnswer::runsOf(model, newestRun()).contains(run))
+        return refusal(404, QStringLiteral("no %1 run at %2").arg(ModelAnswer::modelName(model)).arg(run));
+    const bool newest = run == ModelAnswer::newestOf(model, newestRun());
+    if (newest && m_newestTrouble == NewestRun::Failing)
+        return {500, "application/json", errorBody(QStringLiteral("the run is not available yet"))};
+    const int steps = newest && m_newestTrouble == NewestRun::Incomplete ? ModelAnswer::shapeOf(model).steps / 2 : -1;
     return {200, broken == ModelAnswer::Broken::Html ? "text/html; charset=utf-8" : "application/json",
-            ModelAnswer::seriesAnswer(lat, lon, run, broken)};
+            ModelAnswer::seriesAnswer(lat, lon, run, broken, model, steps)};
 }
 
 StandinServer::Response StandinServer::handleControl(const QString &path, const Request &request,
@@ -350,11 +357,23 @@ StandinServer::Response StandinServer::handleControl(const QString &path, const 
     }
     if (flag(query, QStringLiteral("resetcounts")))
         resetCounts();
+    if (query.hasQueryItem(QStringLiteral("newest"))) {
+        const QString trouble = query.queryItemValue(QStringLiteral("newest"));
+        if (trouble == QLatin1String("incomplete"))
+            m_newestTrouble = NewestRun::Incomplete;
+        else if (trouble == QLatin1String("failing"))
+            m_newestTrouble = NewestRun::Failing;
+        else if (trouble == QLatin1String("normal"))
+            m_newestTrouble = NewestRun::Normal;
+        else
+            return bad(QStringLiteral("newest must be incomplete, failing or normal"));
+    }
     const QString target = query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
     if (flag(query, QStringLiteral("clear"))) {
-        if (target.isEmpty())
+        if (target.isEmpty()) {
             clearFaults();
-        else
+            m_newestTrouble = NewestRun::Normal;
+        } else
             clearFault(target);
         return ok;
     }
@@ -378,6 +397,12 @@ StandinServer::Response StandinServer::handleControl(const QString &path, const 
     fault.endless = flag(query, QStringLiteral("endless"));
     fault.dripMs = qMax(0, query.queryItemValue(QStringLiteral("drip")).toInt());
     fault.location = query.queryItemValue(QStringLiteral("location"), QUrl::FullyDecoded).toUtf8();
+    if (query.hasQueryItem(QStringLiteral("retryafter"))) {
+        bool valid = false;
+        fault.retryAfterSeconds = query.queryItemValue(QStringLiteral("retryafter")).toInt(&valid);
+        if (!valid || fault.retryAfterSeconds < 0)
+            return bad(QStringLiteral("retryafter must be a whole number of seconds"));
+    }
     if (query.hasQueryItem(QStringLiteral("answer"))) {
         const QString name = query.queryItemValue(QStringLiteral("answer"), QUrl::FullyDecoded);
         const std::optional<ModelAnswer::Broken> broken = ModelAnswer::brokenFromName(name);
@@ -399,6 +424,8 @@ void StandinServer::send(QTcpSocket *socket, const Request &request, const Respo
         head += fault.contentTypeName + ": " + response.contentType + "\r\n";
     if (!fault.location.isEmpty())
         head += "Location: " + fault.location + "\r\n";
+    if (fault.retryAfterSeconds >= 0)
+        head += "Retry-After: " + QByteArray::number(fault.retryAfterSeconds) + "\r\n";
     const bool withBody = request.method != "HEAD";
     if (fault.endless && withBody) {
         sendEndless(socket, request, head + "Connection: close\r\n\r\n", response.body);

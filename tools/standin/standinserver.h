@@ -25,7 +25,8 @@ class QTcpSocket;
 //   GET  configPath()      the configuration JSON (default {"update_url":"false","build":"12"});
 //   GET  availablePath()   the model API's run list (ModelAnswer::availableAnswer) whose newest
 //                          um4_60 run is the one the map page announces;
-//   POST seriesPath()      the model API's series for one point and run (ModelAnswer::seriesAnswer);
+//   POST seriesPath(model) the model API's series of a model (um4_60, um4_120, gfs) for one point and
+//                          run (ModelAnswer::seriesAnswer); seriesPath() is um4_60's;
 //   GET|POST /_control...  the control interface for end-to-end runs (see below);
 // and 404 for anything else. The base address is both the meteogram service's and the model
 // API's. Faults set per path shape the next responses of that path until cleared. Every request is
@@ -34,7 +35,7 @@ class QTcpSocket;
 // The series request must be a POST with Content-Type application/json (parameters allowed) and a
 // body {"point":{"lat":"54.7065","lon":"20.5110"},"date":<run>}: lat and lon as text with four
 // decimals within -90..90 and -180..180, date a whole number. Anything else is refused with 400 and
-// {"error":"<why>"}; a date that is not one of the listed um4_60 runs gets 404 and an error body
+// {"error":"<why>"}; a date that is not one of the model's listed runs gets 404 and an error body
 // (what the real service does there is not known; 404 is the stand-in's choice). The wrong method
 // on either API path gets 405. Faults shape the answers to valid requests only: a refused request
 // (400, 404, 405) keeps its status and error body, so that a fault never hides a malformed request
@@ -42,11 +43,15 @@ class QTcpSocket;
 //
 // Control interface (query parameters; answers "ok" or 400 with the reason):
 //   /_control?path=P[&status=N][&delay=MS][&nocontenttype=1][&undecodable=1][&reset=1][&huge=1][&hang=1]
-//            [&endless=1][&drip=MS][&location=URL][&answer=NAME]
+//            [&endless=1][&drip=MS][&location=URL][&answer=NAME][&retryafter=N]
 //        sets the fault of path P (replacing the previous one); answer=NAME (a name of
 //        ModelAnswer::brokenNames(), only on availablePath() or seriesPath() and only one that fits
 //        it) serves that broken answer instead of the normal one;
-//   /_control?path=P&clear=1   clears the fault of P;   /_control?clear=1   clears every fault;
+//        retryafter=N adds "Retry-After: N" to the answers (with status=429 or 503: a busy service);
+//   /_control?newest=incomplete|failing|normal   the newest run of every model: its series cut to
+//        half the steps (a run the service has not finished), answered with status 500, or as usual;
+//   /_control?path=P&clear=1   clears the fault of P;   /_control?clear=1   clears every fault (and
+//        the newest run's trouble);
 //   /_control?width=630        sets the picture width;  /_control?resetcounts=1   zeroes the counts;
 //   POST /_control/config      the request body becomes the configuration document;
 //   GET /_control/counts       the request counts as a JSON object {"<path>": n, ...}.
@@ -76,6 +81,7 @@ public:
         int dripMs = 0;
         QByteArray location; // a Location header (with a 3xx status: a redirect there)
         ModelAnswer::Broken answer = ModelAnswer::Broken::None; // a broken model API answer
+        int retryAfterSeconds = -1; // >= 0: a "Retry-After" header with this many seconds
         std::optional<QByteArray> body; // replaces the normal body
     };
     static constexpr quint32 kHugeSide = 50000;
@@ -109,6 +115,11 @@ public:
     // Why a broken answer cannot be set on a path (it is not a model API path, or the answer is
     // for the other endpoint); empty when it can.
     static QString answerMismatch(const QString &path, ModelAnswer::Broken broken);
+
+    // What the newest run of every model is like: as usual, not finished (half the steps), failing
+    // (status 500).
+    enum class NewestRun { Normal, Incomplete, Failing };
+    void setNewestRun(NewestRun trouble) { m_newestTrouble = trouble; }
 
     void setFault(const QString &path, const Fault &fault) { m_faults.insert(path, fault); }
     void clearFault(const QString &path) { m_faults.remove(path); }
@@ -157,7 +168,7 @@ private:
     void handle(QTcpSocket *socket, const Request &request);
     Response normalResponse(const QString &path, const QUrlQuery &query, const Request &request,
                             ModelAnswer::Broken broken) const;
-    Response seriesResponse(const Request &request, ModelAnswer::Broken broken) const;
+    Response seriesResponse(const Request &request, ModelAnswer::Broken broken, ModelAnswer::Model model) const;
     static Response refusal(int status, const QString &why);
     Response handleControl(const QString &path, const Request &request, const QUrlQuery &query);
     void send(QTcpSocket *socket, const Request &request, const Response &response, const Fault &fault);
@@ -170,6 +181,7 @@ private:
     QByteArray m_configBody = QByteArrayLiteral("{\"update_url\":\"false\",\"build\":\"12\"}");
     QString m_configPath = QStringLiteral("/config.json");
     std::optional<QDateTime> m_runStart;
+    NewestRun m_newestTrouble = NewestRun::Normal;
     QHash<QString, Fault> m_faults;
     QHash<QString, int> m_counts;
     QHash<QString, QUrlQuery> m_lastQueries;

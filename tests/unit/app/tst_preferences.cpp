@@ -1,6 +1,7 @@
 // Preferences: load, save, restart round trips and damaged stores.
 #include "app/appstate.h"
 #include "app/preferences.h"
+#include "app/settings.h"
 #include "filesizelimit.h"
 #include "logcapture.h"
 
@@ -219,6 +220,92 @@ private slots:
         reread.loadNow(again, kRunAtOnce);
         QCOMPARE(again.cityName(), loaded);
         QCOMPARE(again.cityId(), 2);
+    }
+
+    // The chosen length: stored as its model's name; an older file without it, or a stored value
+    // that is no model name or not text, gives the default while the other entries still load.
+    void modelEntry_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Forecast::WeatherModel>("model");
+        QTest::addColumn<QStringList>("warnedKeys");
+        const QByteArray others("[General]\nid=4\nadv=true\nfavorites=\"[2,5]\"\n");
+        QTest::newRow("older file, no model") << others << Forecast::WeatherModel::Um4_60 << QStringList{};
+        QTest::newRow("5 days") << others + "model=um4_120\n" << Forecast::WeatherModel::Um4_120 << QStringList{};
+        QTest::newRow("10 days") << others + "model=gfs\n" << Forecast::WeatherModel::Gfs << QStringList{};
+        QTest::newRow("unknown word") << others + "model=um4_240\n"
+                                      << Forecast::WeatherModel::Um4_60 << QStringList{"model"};
+        QTest::newRow("other letter case") << others + "model=GFS\n"
+                                           << Forecast::WeatherModel::Um4_60 << QStringList{"model"};
+        QTest::newRow("a number") << others + "model=2\n" << Forecast::WeatherModel::Um4_60 << QStringList{"model"};
+        QTest::newRow("a list") << others + "model=gfs, um4_60\n"
+                                << Forecast::WeatherModel::Um4_60 << QStringList{"model"};
+    }
+    void modelEntry()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Forecast::WeatherModel, model);
+        QFETCH(QStringList, warnedKeys);
+        writeFile(path(), file);
+        AppState state;
+        LogCapture log;
+        Preferences prefs(path());
+        prefs.loadNow(state, kRunAtOnce);
+        QCOMPARE(state.weatherModel(), model);
+        QCOMPARE(state.cityId(), 4);
+        QCOMPARE(state.hideAds(), true);
+        QCOMPARE(state.favorites(), (QList<int>{2, 5}));
+        QStringList warned;
+        for (const QString &m : log.messages())
+            if (m.startsWith("-> WARNING: stored preference \""))
+                warned << m.section('"', 1, 1);
+        QCOMPARE(warned, warnedKeys);
+        // The load's line is the one it always was.
+        QCOMPARE(log.messages().last(), QStringLiteral("-> _loadPreferences(): 4, null, null, null, true, [2, 5]"));
+    }
+
+    void modelRoundTrip_data()
+    {
+        QTest::addColumn<Forecast::WeatherModel>("model");
+        QTest::newRow("2 days") << Forecast::WeatherModel::Um4_60;
+        QTest::newRow("5 days") << Forecast::WeatherModel::Um4_120;
+        QTest::newRow("10 days") << Forecast::WeatherModel::Gfs;
+    }
+    void modelRoundTrip()
+    {
+        QFETCH(Forecast::WeatherModel, model);
+        AppState before;
+        before.setWeatherModel(model);
+        Preferences(path()).saveNow(before);
+        for (const Forecast::WeatherModel other : {Forecast::WeatherModel::Um4_60, Forecast::WeatherModel::Gfs}) {
+            AppState after;
+            after.setWeatherModel(other);
+            Preferences(path()).loadNow(after, kRunAtOnce);
+            QCOMPARE(after.weatherModel(), model);
+        }
+    }
+
+    // --model sets the run's model, not the stored one: saves keep the stored choice until the user
+    // chooses a length.
+    void modelOptionIsNotStored()
+    {
+        writeFile(path(), "[General]\nmodel=um4_120\n");
+        Settings settings;
+        settings.model = Forecast::WeatherModel::Gfs;
+        setAppSettings(settings);
+        const auto restore = qScopeGuard([] { setAppSettings(Settings()); });
+        AppState state;
+        Preferences prefs(path());
+        prefs.loadNow(state, kRunAtOnce);
+        QCOMPARE(state.weatherModel(), Forecast::WeatherModel::Gfs);
+        state.setCityId(9);
+        prefs.saveNow(state);
+        QCOMPARE(QSettings(path(), QSettings::NativeFormat).value("model").toString(), QStringLiteral("um4_120"));
+        QCOMPARE(QSettings(path(), QSettings::NativeFormat).value("id").toString(), QStringLiteral("9"));
+        state.setWeatherModel(Forecast::WeatherModel::Um4_60);
+        prefs.modelChosen();
+        prefs.saveNow(state);
+        QCOMPARE(QSettings(path(), QSettings::NativeFormat).value("model").toString(), QStringLiteral("um4_60"));
     }
 
     void unparsableFileIsLeftAloneUntilASave()

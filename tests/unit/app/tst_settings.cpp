@@ -1,5 +1,6 @@
 // Settings: defaults, environment variables and options (an option wins).
 #include "app/settings.h"
+#include "app/weathermodel.h"
 
 #include <QCommandLineParser>
 #include <QProcessEnvironment>
@@ -70,6 +71,47 @@ private slots:
         QCOMPARE(s.configDocumentUrl, config);
         QCOMPARE(s.apiUrl, api);
         QCOMPARE(s.source == Forecast::Source::Picture, picture);
+        QCOMPARE(problem, error);
+    }
+
+    // --model / METEOGRAM_MODEL: one run's weather model; a word that names no model is an error,
+    // and no model given leaves the stored choice in force (nothing).
+    void model_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<QString>("model"); // "" for none
+        QTest::addColumn<QString>("error");
+        QTest::newRow("none") << QStringList{} << QStringList{} << ""
+                              << "";
+        QTest::newRow("option") << QStringList{"--model", "um4_120"} << QStringList{} << "um4_120"
+                                << "";
+        QTest::newRow("environment") << QStringList{} << QStringList{"METEOGRAM_MODEL=gfs"} << "gfs"
+                                     << "";
+        QTest::newRow("option wins") << QStringList{"--model", "um4_60"} << QStringList{"METEOGRAM_MODEL=gfs"}
+                                     << "um4_60"
+                                     << "";
+        QTest::newRow("unknown word") << QStringList{"--model", "GFS"} << QStringList{} << ""
+                                      << "--model takes um4_60, um4_120 or gfs, not \"GFS\"";
+        QTest::newRow("bad variable, good option")
+            << QStringList{"--model", "gfs"} << QStringList{"METEOGRAM_MODEL=um4"} << "gfs"
+            << "";
+    }
+    void model()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(QString, model);
+        QFETCH(QString, error);
+        QCommandLineParser parser;
+        Settings::addOptions(parser);
+        QVERIFY(parser.parse(QStringList{"meteogram"} + args));
+        QProcessEnvironment environment;
+        for (const QString &pair : env)
+            environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        QString problem;
+        const Settings s = Settings::resolve(parser, environment, &problem);
+        QCOMPARE(s.model ? WeatherModels::name(*s.model) : QString(), model);
         QCOMPARE(problem, error);
     }
 };

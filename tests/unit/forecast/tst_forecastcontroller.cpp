@@ -315,10 +315,13 @@ private slots:
         QFETCH(bool, cachedA);
         QFETCH(bool, cachedB);
         const QDateTime now = QDateTime::currentDateTimeUtc();
+        // Cached from an older run than the two newest, so that the loads do ask for the series.
+        const QDateTime older = kRun.addSecs(-18 * 3600);
+        const QString olderStamp = older.toString(QStringLiteral("yyyyMMddHH"));
         if (cachedA)
-            storeCached(Forecast::Source::Model, kCityA, kRunStamp, now.addSecs(-3 * 3600 - 30));
+            storeCached(Forecast::Source::Model, kCityA, olderStamp, now.addSecs(-3 * 3600 - 30), older);
         if (cachedB)
-            storeCached(Forecast::Source::Model, kCityB, kRunStamp, now.addSecs(-7 * 3600 - 30));
+            storeCached(Forecast::Source::Model, kCityB, olderStamp, now.addSecs(-7 * 3600 - 30), older);
         StandinServer::Fault unavailable;
         unavailable.status = 503;
         m_server.setFault(StandinServer::seriesPath(), unavailable);

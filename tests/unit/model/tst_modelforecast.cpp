@@ -233,6 +233,107 @@ private slots:
             QCOMPARE(list.size(), steps);
     }
 
+    // Each series is read on the air temperature's time grid or not at all: one that states another
+    // first time or interval would be drawn at the wrong times, so it is absent, and it does not
+    // shorten the others either.
+    void seriesTiming_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("baseRead");
+        const QString air = Series::airTemperature;
+        const QString base = Series::cloudBase01;
+        QTest::newRow("same timing") << answer({series(air, "1,2,3"), series(base, "0.5,0.6,0.7")}) << 3 << true;
+        QTest::newRow("same timing, written otherwise")
+            << answer({series(air, "1,2,3"), series(base, "0.5,0.6,0.7", "1793448000", "\"3600\"")}) << 3 << true;
+        QTest::newRow("another interval")
+            << answer({series(air, "1,2,3"), series(base, "0.5,0.6", "\"1793448000\"", "10800")}) << 3 << false;
+        QTest::newRow("another first time")
+            << answer({series(air, "1,2,3"), series(base, "0.5,0.6,0.7", "\"1793451600\"")}) << 3 << false;
+        QTest::newRow("an unreadable first time")
+            << answer({series(air, "1,2,3"), series(base, "0.5,0.6,0.7", "\"soon\"")}) << 3 << false;
+        QTest::newRow("no timing of its own")
+            << answer({series(air, "1,2,3"), '"' + base.toUtf8() + "\":{\"data\":[0.5,0.6]}"}) << 2 << true;
+        QTest::newRow("null series") << answer({series(air, "1,2,3"), '"' + base.toUtf8() + "\":null"}) << 3 << false;
+    }
+    void seriesTiming()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, steps);
+        QFETCH(bool, baseRead);
+        const auto read = readSeriesAnswer(body, kRun);
+        QVERIFY2(read.hasValue(), qPrintable(read.error()));
+        QCOMPARE(read->steps, steps);
+        QCOMPARE(read->has(Series::cloudBase01), baseRead);
+        QCOMPARE(read->intervalSeconds, 3600);
+    }
+
+    // The answer's own model name wins; the model asked for stands in when it has none.
+    void modelName()
+    {
+        const QByteArray unnamed = answer({series(Series::airTemperature, "1,2")});
+        QCOMPARE(readSeriesAnswer(unnamed, kRun, QStringLiteral("gfs"))->model, QStringLiteral("gfs"));
+        QCOMPARE(readSeriesAnswer(unnamed, kRun)->model, QString());
+        const auto named = readSeriesAnswer(fixture(QStringLiteral("um4_60-answer.json")), kRun, QStringLiteral("gfs"));
+        QVERIFY2(named.hasValue(), qPrintable(named.error()));
+        QCOMPARE(named->model, QStringLiteral("um4_60"));
+    }
+
+    void runsOfAModel_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QList<qint64>>("runs");
+        QTest::addColumn<QString>("error");
+        const QByteArray list = R"({"um4_60":[21600,0],"um4_120":[0,43200,"86400"],"gfs":[21600,21600,-1,"x",0]})";
+        QTest::newRow("5 days, newest first") << list << "um4_120" << QList<qint64>{86400, 43200, 0} << "";
+        QTest::newRow("10 days: once each, bad entries skipped") << list << "gfs" << QList<qint64>{21600, 0} << "";
+        QTest::newRow("no list") << QByteArray(R"({"um4_60":[0]})") << "gfs" << QList<qint64>{}
+                                 << "the run list has no \"gfs\" list";
+        QTest::newRow("empty") << QByteArray(R"({"um4_120":[]})") << "um4_120" << QList<qint64>{}
+                               << "the \"um4_120\" run list is empty";
+    }
+    void runsOfAModel()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, model);
+        QFETCH(QList<qint64>, runs);
+        QFETCH(QString, error);
+        const auto read = readRuns(body, model);
+        QCOMPARE(read.hasValue(), error.isEmpty());
+        if (read)
+            QCOMPARE(*read, runs);
+        else
+            QCOMPARE(read.error(), error);
+    }
+
+    void cutToHours_data()
+    {
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<int>("steps");
+        // Ten steps of 3 hours from 3 hours after the run.
+        QTest::newRow("longer than the forecast") << 100 << 10;
+        QTest::newRow("exactly its end") << 30 << 10;
+        QTest::newRow("on a step") << 12 << 4;
+        QTest::newRow("between steps") << 13 << 4;
+        QTest::newRow("two steps at least") << 1 << 2;
+    }
+    void cutToHours()
+    {
+        QFETCH(int, hours);
+        QFETCH(int, steps);
+        const QByteArray body =
+            answer({series(Series::airTemperature, "1,2,3,4,5,6,7,8,9,10", "\"1793458800\"", "10800"),
+                    series(Series::fog, "0,0,0,0,0,0,0,0,0,0.5", "\"1793458800\"", "10800")});
+        const auto read = readSeriesAnswer(body, 1793448000);
+        QVERIFY2(read.hasValue(), qPrintable(read.error()));
+        const ModelForecast cut = ::cutToHours(*read, hours);
+        QCOMPARE(cut.steps, steps);
+        for (const QList<double> &values : cut.series)
+            QCOMPARE(values.size(), steps);
+        QCOMPARE(cut.values(Series::airTemperature).last(), double(steps));
+    }
+
     void grid()
     {
         // The grid's spelling differs between series of one answer; both are read, point from air.

@@ -37,15 +37,17 @@ Row {
             padding: 4
             topPadding: 0
             bottomPadding: 0
+            // The chosen length as a filled pill in the scheme's container colours (red stays the
+            // colour of a failure's badge).
             contentItem: Label {
                 text: choice.text
-                color: choice.selected ? Theme.red : Theme.blue
+                color: choice.selected ? Theme.onPrimaryContainer : Theme.blue
                 font.bold: choice.selected
-                font.underline: choice.selected
             }
             background: Rectangle {
-                radius: 3
-                color: choice.hovered || choice.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+                radius: height / 2
+                color: choice.selected ? Theme.primaryContainer
+                                       : choice.hovered || choice.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
             }
             Accessible.role: Accessible.RadioButton
             Accessible.name: choice.text

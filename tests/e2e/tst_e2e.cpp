@@ -1099,8 +1099,10 @@ void TestEndToEnd::cachedForecastWithoutTheService()
     QVERIFY2(m_x.startWindowManager(), "openbox did not start"); // gives the window the keyboard
     Session s(m_x);
     s.setSource(QStringLiteral("model"));
-    // A first start fills the cache.
+    // A first start fills the cache with the run before the newest, so the reload below has a
+    // newer run to fetch (an unchanged run is not fetched again).
     QVERIFY(s.startStandin());
+    QVERIFY(!s.fetch(s.baseUrl() + QStringLiteral("/_control?previousrun=1")).isEmpty());
     QVERIFY(s.startApp());
     QVERIFY(s.waitForWindow());
     QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
@@ -1169,11 +1171,14 @@ void TestEndToEnd::screenshotAfterTheLoad()
     s.setSource(QStringLiteral("model"));
     QVERIFY(s.startStandin());
     if (cached) {
+        // The cache gets the run before the newest: the start below has a newer run to fetch.
+        QVERIFY(!s.fetch(s.baseUrl() + QStringLiteral("/_control?previousrun=1")).isEmpty());
         QVERIFY(s.startApp());
         QVERIFY(s.waitForWindow());
         QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
         QVERIFY(waitUntil([&] { return !s.cachedForecasts().isEmpty(); }, 10000));
         s.stopApp();
+        QVERIFY(!s.fetch(s.baseUrl() + QStringLiteral("/_control?previousrun=0")).isEmpty());
     }
     if (serviceUp)
         QVERIFY(!s.fetch(s.baseUrl() + QStringLiteral("/_control?path=") + kSeriesPath + QStringLiteral("&delay=1500"))

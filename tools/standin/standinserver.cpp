@@ -368,6 +368,16 @@ StandinServer::Response StandinServer::handleControl(const QString &path, const 
         else
             return bad(QStringLiteral("newest must be incomplete, failing or normal"));
     }
+    if (query.hasQueryItem(QStringLiteral("previousrun"))) {
+        // The service as it was one run earlier: a forecast cached now is older than the newest
+        // run once this is set back to 0.
+        if (flag(query, QStringLiteral("previousrun")))
+            m_runStart = QDateTime::fromSecsSinceEpoch(
+                ModelAnswer::newestRunAt(QDateTime::currentSecsSinceEpoch()) - ModelAnswer::kRunSpacingSeconds,
+                Qt::UTC);
+        else
+            m_runStart.reset();
+    }
     const QString target = query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
     if (flag(query, QStringLiteral("clear"))) {
         if (target.isEmpty()) {

@@ -424,7 +424,8 @@ private:
             frame = m_window->grabWindow();
         });
         m_window->show();
-        QTest::qWaitFor([&] { return !frame.isNull(); }, 5000);
+        // A null frame tells the caller that none came.
+        (void)QTest::qWaitFor([&] { return !frame.isNull(); }, 5000);
         disconnect(connection);
         return frame;
     }

@@ -372,9 +372,9 @@ StandinServer::Response StandinServer::handleControl(const QString &path, const 
         // The service as it was one run earlier: a forecast cached now is older than the newest
         // run once this is set back to 0.
         if (flag(query, QStringLiteral("previousrun")))
-            m_runStart = QDateTime::fromSecsSinceEpoch(
-                ModelAnswer::newestRunAt(QDateTime::currentSecsSinceEpoch()) - ModelAnswer::kRunSpacingSeconds,
-                Qt::UTC);
+            m_runStart = QDateTime::fromSecsSinceEpoch(ModelAnswer::newestRunAt(QDateTime::currentSecsSinceEpoch())
+                                                           - ModelAnswer::kRunSpacingSeconds,
+                                                       Qt::UTC);
         else
             m_runStart.reset();
     }

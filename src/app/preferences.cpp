@@ -4,6 +4,7 @@
 #include "app/jsonint.h"
 #include "app/logging.h"
 #include "app/settings.h"
+#include "app/settingsfile.h"
 #include "app/weathermodel.h"
 
 #include <QDateTime>
@@ -13,16 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -153,11 +149,6 @@ void removeStaleTempFiles(const QString &storePath)
     }
 }
 
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The stored model: one of the API's model names, as text.
 std::optional<Forecast::WeatherModel> readModel(const QVariant &v)
 {
@@ -187,39 +178,13 @@ bool holdsValues(const QString &path, const AppState &state, Forecast::WeatherMo
         && decodeFavorites(*favorites) == state.favorites() && readModel(read.value(kModel)) == model;
 }
 
-// Writes the state's values over the store at `path`: QSettings writes them to a new file next to
-// it, which replaces the store only once it reads back whole. QSettings reports a failed write
-// only in part (a write cut short by a full disk still replaces the file), and a failed save must
-// leave the old file as it was. The reason of a failure, or empty.
+// Writes the state's values over the store at `path`; a failed save leaves the old file as it
+// was. The reason of a failure, or empty.
 QString writeStore(const QString &path, const AppState &state, Forecast::WeatherModel model)
 {
-    const QString directory = QFileInfo(path).absolutePath();
-    QDir().mkpath(directory); // when it fails, the file's creation below says why
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errnoText(errno);
-    ::close(fd);
-    const QString tempPath = QFile::decodeName(temp);
-    const auto discard = qScopeGuard([&] { ::unlink(temp.constData()); });
-    {
-        QSettings write(tempPath, QSettings::NativeFormat);
-        writeValues(write, state, model);
-        write.sync();
-        if (write.status() != QSettings::NoError)
-            return QStringLiteral("the file cannot be written");
-    }
-    // Read back through a name QSettings has not seen: it keeps what it wrote under the first.
-    const QString checkPath = tempPath + QStringLiteral("c");
-    const QByteArray check = QFile::encodeName(checkPath);
-    const auto discardCheck = qScopeGuard([&] { ::unlink(check.constData()); });
-    if (::link(temp.constData(), check.constData()) != 0)
-        return errnoText(errno);
-    if (!holdsValues(checkPath, state, model))
-        return QStringLiteral("the file was written only in part (is the disk full?)");
-    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
-        return errnoText(errno);
-    return {};
+    return writeSettingsFile(
+        path, QSettings::NativeFormat, [&](QSettings &write) { writeValues(write, state, model); },
+        [&](const QString &written) { return holdsValues(written, state, model); });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "app/jsonint.h"
 #include "app/logging.h"
+#include "app/settingsfile.h"
 #include "forecast/runstamp.h"
 
 #include <QCryptographicHash>
@@ -81,11 +82,6 @@ void warnBlocked(const QString &path, const QString &what, const QString &why)
     }
     warn(QStringLiteral("%1 is %2 and cannot be deleted (%3); this forecast is not cached")
              .arg(QFileInfo(path).fileName(), what, why));
-}
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // What stands at a path that is not a regular file, as the warnings name it.

@@ -1,13 +1,11 @@
 #include "ui/windowmemory.h"
 
 #include "app/logging.h"
+#include "app/settingsfile.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -15,10 +13,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -85,11 +79,6 @@ std::optional<WindowPlacement> readPlacement(const QString &path)
     placement.geometry = QRect(placement.hasPosition ? *x : 0, placement.hasPosition ? *y : 0, *width, *height);
     placement.maximised = readBool(read.value(kMaximised));
     return placement;
-}
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -164,17 +153,7 @@ std::optional<WindowPlacement> WindowMemory::load() const
 
 QString WindowMemory::save(const WindowPlacement &placement) const
 {
-    const QString directory = QFileInfo(m_filePath).absolutePath();
-    QDir().mkpath(directory); // when it fails, the file's creation below says why
-    QByteArray temp = QFile::encodeName(m_filePath) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errnoText(errno);
-    ::close(fd);
-    const QString tempPath = QFile::decodeName(temp);
-    const auto discard = qScopeGuard([&] { ::unlink(temp.constData()); });
-    {
-        QSettings write(tempPath, QSettings::IniFormat);
+    const auto fill = [&](QSettings &write) {
         write.beginGroup(kGroup);
         if (placement.hasPosition) {
             write.setValue(kX, placement.geometry.x());
@@ -184,23 +163,13 @@ QString WindowMemory::save(const WindowPlacement &placement) const
         write.setValue(kHeight, placement.geometry.height());
         write.setValue(kMaximised, placement.maximised);
         write.endGroup();
-        write.sync();
-        if (write.status() != QSettings::NoError)
-            return QStringLiteral("the file cannot be written");
-    }
-    // Read back through a name QSettings has not seen (it keeps what it wrote under the first): a
-    // write cut short by a full disk must not replace the old file.
-    const QByteArray check = temp + 'c';
-    const auto discardCheck = qScopeGuard([&] { ::unlink(check.constData()); });
-    if (::link(temp.constData(), check.constData()) != 0)
-        return errnoText(errno);
-    const std::optional<WindowPlacement> back = readPlacement(QFile::decodeName(check));
-    if (!back || back->geometry.size() != placement.geometry.size() || back->maximised != placement.maximised
-        || (placement.hasPosition && back->geometry.topLeft() != placement.geometry.topLeft()))
-        return QStringLiteral("the file was written only in part (is the disk full?)");
-    if (::rename(temp.constData(), QFile::encodeName(m_filePath).constData()) != 0)
-        return errnoText(errno);
-    return {};
+    };
+    const auto holds = [&](const QString &written) {
+        const std::optional<WindowPlacement> back = readPlacement(written);
+        return back && back->geometry.size() == placement.geometry.size() && back->maximised == placement.maximised
+            && (!placement.hasPosition || back->geometry.topLeft() == placement.geometry.topLeft());
+    };
+    return writeSettingsFile(m_filePath, QSettings::IniFormat, fill, holds);
 }
 
 std::optional<WindowPlacement> WindowMemory::restore(const QSize &minimum)

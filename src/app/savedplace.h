@@ -1,0 +1,49 @@
+// SavedPlace: a place chosen by the user that is not a catalogue city (a town or village of the
+// gazetteer, or a point typed as coordinates), and the ids that keep such places apart from the
+// catalogue's cities.
+#pragma once
+
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+// Catalogue ids stay below placeIdBase (the shipped catalogue uses 1…454). A gazetteer place is
+// placeIdBase + its GeoNames id; a point is pointIdBase + its coordinates rounded to 0.01°, so the
+// same point typed twice is the same place. Both ranges fit an int and never meet.
+inline constexpr int placeIdBase = 1'000'000'000;
+inline constexpr int pointIdBase = 1'200'000'000;
+
+inline bool isPlaceId(int id)
+{
+    return id >= placeIdBase;
+}
+
+// The id of a gazetteer place; 0 when the GeoNames id does not fit below pointIdBase.
+inline int placeIdForGeoname(qint64 geonameId)
+{
+    return geonameId > 0 && geonameId < pointIdBase - placeIdBase ? placeIdBase + int(geonameId) : 0;
+}
+
+// The id of a point; 0 when the coordinates are not a point on the Earth.
+inline int placeIdForPoint(double latitude, double longitude)
+{
+    if (!(std::abs(latitude) <= 90.0) || !(std::abs(longitude) <= 180.0))
+        return 0;
+    const int row = int(std::lround((latitude + 90.0) * 100.0)); // 0…18000
+    const int col = int(std::lround((longitude + 180.0) * 100.0)); // 0…36000
+    return pointIdBase + row * 36001 + col;
+}
+
+struct SavedPlace
+{
+    int id = 0; // isPlaceId(id)
+    QString name; // as shown in the title and lists: "Янтарный", "Точка 54,87° с. ш., 19,94° в. д."
+    QString
+        detail; // what tells same-named places apart: country and region ("Россия, Калининградская обл."); may be empty
+    double latitude = std::numeric_limits<double>::quiet_NaN();
+    double longitude = std::numeric_limits<double>::quiet_NaN();
+    QString timeZone; // IANA ("Europe/Kaliningrad"); empty when unknown (the system's zone is used)
+
+    friend bool operator==(const SavedPlace &, const SavedPlace &) = default;
+};

@@ -39,8 +39,9 @@ struct SavedPlace
 {
     int id = 0; // isPlaceId(id)
     QString name; // as shown in the title and lists: "Янтарный", "Точка 54,87° с. ш., 19,94° в. д."
-    QString
-        detail; // what tells same-named places apart: country and region ("Россия, Калининградская обл."); may be empty
+    // What tells same-named places apart: country and region ("Россия, Калининградская обл.");
+    // may be empty.
+    QString detail;
     double latitude = std::numeric_limits<double>::quiet_NaN();
     double longitude = std::numeric_limits<double>::quiet_NaN();
     QString timeZone; // IANA ("Europe/Kaliningrad"); empty when unknown (the system's zone is used)

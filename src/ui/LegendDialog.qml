@@ -13,8 +13,8 @@ Dialog {
     // The service's legend picture goes with its picture; the app's own drawing has a key drawn
     // by the same code and style table as the chart.
     readonly property bool modelSource: ForecastController.source === Forecast.Model
-    readonly property real naturalWidth: modelSource ? key.implicitWidth : natural.implicitWidth
-    readonly property real naturalHeight: modelSource ? key.implicitHeight : natural.implicitHeight
+    readonly property real naturalWidth: modelSource ? key.naturalSize.width : natural.implicitWidth
+    readonly property real naturalHeight: modelSource ? key.naturalSize.height : natural.implicitHeight
     // The room the window leaves inside the inset and the outline.
     readonly property real roomWidth: parent ? parent.width - leftMargin - rightMargin - leftPadding - rightPadding : 0
     readonly property real roomHeight: parent ? parent.height - topMargin - bottomMargin - topPadding - bottomPadding : 0

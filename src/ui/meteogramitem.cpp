@@ -266,8 +266,11 @@ QByteArray MeteogramItem::rasterContent() const
 MeteogramKeyItem::MeteogramKeyItem(QQuickItem *parent)
     : ZoomedPaintedItem(parent)
 {
-    const QSizeF size = MeteogramChart::keyImplicitSize();
-    setImplicitSize(size.width(), size.height());
+}
+
+QSizeF MeteogramKeyItem::naturalSize() const
+{
+    return MeteogramChart::keyImplicitSize();
 }
 
 void MeteogramKeyItem::paintContent(QPainter *painter, const QRectF &rect)

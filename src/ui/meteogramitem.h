@@ -129,14 +129,19 @@ private:
 };
 
 // The key of every mark of the chart, laid out anew for the item's size (wrapped, smaller or in
-// columns as the room asks, never cut); its implicit size is a comfortable single column.
+// columns as the room asks, never cut). `naturalSize` is a comfortable single column, for a view
+// that fits the key to the window; it is measured when read, not as the item is made, since
+// measuring the key's text loads its fonts and the home screen's key only fills its panel.
 class MeteogramKeyItem : public ZoomedPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QSizeF naturalSize READ naturalSize CONSTANT)
 
 public:
     explicit MeteogramKeyItem(QQuickItem *parent = nullptr);
+
+    QSizeF naturalSize() const;
 
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;

@@ -193,8 +193,7 @@ private slots:
     void keyItem()
     {
         auto *item = new MeteogramKeyItem(m_window->contentItem());
-        const QSizeF implicit = MeteogramChart::keyImplicitSize();
-        QCOMPARE(QSizeF(item->implicitWidth(), item->implicitHeight()), implicit);
+        QCOMPARE(item->naturalSize(), MeteogramChart::keyImplicitSize());
         item->setSize(QSizeF(860, 420));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

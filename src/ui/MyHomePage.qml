@@ -113,7 +113,7 @@ Page {
             anchors { right: parent.right; bottom: parent.bottom; margins: 20 }
             glyph: "menu"
             tip: "Меню"
-            onClicked: menu.openMenu()
+            onClicked: root.mainMenu().openMenu()
         }
         // The favourite arrows are made only while they show: most starts have none, and their
         // outlined glyphs need a font of their own.
@@ -165,7 +165,18 @@ Page {
         }
     }
 
-    MainMenu { id: menu }
+    // The menu and its dialogs are made on the first opening: none is on the first screen, and
+    // naming the type here would load it and every dialog's type with the page. The Loader's
+    // source is a file name, so the type is not looked up until then.
+    Loader {
+        id: menuLoader
+        active: false
+        source: "MainMenu.qml"
+    }
+    function mainMenu() {
+        menuLoader.active = true
+        return menuLoader.item
+    }
 
     // Keyboard: the same actions as the buttons and the menu, for desktop users.
     Shortcut {
@@ -200,15 +211,15 @@ Page {
     }
     Shortcut {
         sequences: ["F10"]
-        onActivated: menu.openMenuFromKeyboard()
+        onActivated: root.mainMenu().openMenuFromKeyboard()
     }
     Shortcut {
         sequences: ["Ctrl+L"]
-        onActivated: menu.openCityDialogFromKeyboard()
+        onActivated: root.mainMenu().openCityDialogFromKeyboard()
     }
     Shortcut {
         sequences: ["F1"]
-        onActivated: menu.openShortcuts()
+        onActivated: root.mainMenu().openShortcuts()
     }
 
     // Alt pressed and released on its own opens the menu too, as in most desktop programs; Alt
@@ -218,7 +229,7 @@ Page {
     Keys.onPressed: (event) => { root.altAlone = event.key === Qt.Key_Alt }
     Keys.onReleased: (event) => {
         if (event.key === Qt.Key_Alt && root.altAlone && !event.isAutoRepeat)
-            menu.openMenuFromKeyboard()
+            root.mainMenu().openMenuFromKeyboard()
         root.altAlone = false
     }
 

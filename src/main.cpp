@@ -173,14 +173,22 @@ int main(int argc, char *argv[])
         windowMemory.attach(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
 
     // A failed load is tried again once the system says the network is back. The backend (a
-    // D-Bus connection to NetworkManager) is loaded after the start, off its path.
+    // D-Bus connection to NetworkManager) is loaded a second after the window's first frame, off
+    // the start's path however long the start takes.
     NetworkRetry networkRetry(
         [] {
             const ForecastController &forecast = ForecastController::instance();
             return forecast.status() == ForecastController::Failed || forecast.loadFailed();
         },
         [&home] { home.reload(); });
-    QTimer::singleShot(1000, &networkRetry, [&networkRetry] { networkRetry.followSystem(); });
+    const auto followSystemSoon = [&networkRetry] {
+        QTimer::singleShot(1000, &networkRetry, [&networkRetry] { networkRetry.followSystem(); });
+    };
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)))
+        QObject::connect(window, &QQuickWindow::frameSwapped, &networkRetry, followSystemSoon,
+                         Qt::SingleShotConnection);
+    else
+        followSystemSoon();
 
     return app.exec();
 }

@@ -1,9 +1,13 @@
 // A round floating button with a glyph face and a tooltip.
+// It draws its own face and background, so it is made from the control's template: the styled
+// round button would bring its shadow effects' types to the start for nothing. The insets and
+// padding are the Material style's for a round button, and the tooltip, once shown, is the
+// style's own.
 import QtQuick
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Meteogram
 
-RoundButton {
+T.RoundButton {
     id: root
 
     required property string glyph
@@ -15,6 +19,12 @@ RoundButton {
 
     implicitWidth: Math.max(56, glyphSize + 16)
     implicitHeight: implicitWidth
+    topInset: 6
+    leftInset: 6
+    rightInset: 6
+    bottomInset: 6
+    padding: 12
+    spacing: 6
 
     contentItem: MaterialIcon {
         name: root.glyph
@@ -33,7 +43,7 @@ RoundButton {
     Accessible.role: Accessible.Button
     Accessible.name: tip
 
-    ToolTip.visible: hovered && tip.length > 0
-    ToolTip.delay: 500
-    ToolTip.text: tip
+    T.ToolTip.visible: hovered && tip.length > 0
+    T.ToolTip.delay: 500
+    T.ToolTip.text: tip
 }

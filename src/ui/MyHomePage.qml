@@ -21,7 +21,7 @@ Page {
     Connections {
         target: MyHomePageState
         function onBuilt() { legendView.resetZoom() }
-        function onUpdateNotice(text) { notice.show(text) }
+        function onUpdateNotice(text) { root.showNotice(text) }
     }
 
     // Below this width the key panel (a quarter of the window) is too narrow for its text to be
@@ -233,32 +233,12 @@ Page {
         root.altAlone = false
     }
 
-    // The transient message at the bottom of the window.
-    Popup {
-        id: notice
-        objectName: "updateNotice"
-        // The message shown; set by show().
-        property string text
-        function show(message) {
-            text = message
-            open()
-            noticeTimer.restart()
-        }
-        x: 0
-        y: root.height - height
-        width: root.width
-        closePolicy: Popup.NoAutoClose
-        modal: false
-        background: Rectangle { color: Theme.noticeBackground }
-        contentItem: Label {
-            text: notice.text
-            color: "white"
-            padding: 8
-        }
-        Timer {
-            id: noticeTimer
-            interval: 4000
-            onTriggered: notice.close()
-        }
+    // The transient message at the bottom of the window, made on its first showing: most starts
+    // have none. The file name keeps the popup's types from loading with the page.
+    property var notice: null
+    function showNotice(text: string) {
+        if (!root.notice)
+            root.notice = Qt.createComponent("UpdateNotice.qml").createObject(root)
+        root.notice.show(text)
     }
 }

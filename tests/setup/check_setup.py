@@ -32,6 +32,8 @@ SCRIPT_PROGRAMS = {
 # Installed only by `scripts/setup --bench` or `--fuzz`: checked when present.
 EXTRA_PROGRAMS = {
     "chromium": "bench/browser (scripts/setup --bench)",
+    "valgrind": "bench/app/callgrind.py (scripts/setup --bench)",
+    "callgrind_annotate": "bench/app/callgrind.py (scripts/setup --bench)",
     "clang++": "fuzz/run.sh (scripts/setup --fuzz)",
 }
 

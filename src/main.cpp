@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,10 +64,12 @@ struct Options
 };
 
 // Options are read before the GUI application exists, so --help and --version work without a
-// display.
+// display. An application object is made only to print the help, the version or an error, and
+// exit: one made and destroyed before the GUI application runs Qt's clean-up routines, which drop
+// the accessibility factories Qt Quick installs as it loads, and a screen reader would then find
+// the app without any window.
 Options parseOptions(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
     describeApplication();
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -93,7 +96,19 @@ Options parseOptions(int argc, char *argv[])
     parser.addOption(screenshot);
     parser.addOption(screenshotFirst);
     parser.addOption(timeout);
-    parser.process(app);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const bool parsed = parser.parse(arguments);
+    const QStringList given = parser.optionNames();
+    const bool prints = std::any_of(given.cbegin(), given.cend(), [](const QString &name) {
+        return name == QLatin1String("h") || name == QLatin1String("help") || name == QLatin1String("help-all")
+            || name == QLatin1String("v") || name == QLatin1String("version");
+    });
+    if (!parsed || prints) {
+        QCoreApplication app(argc, argv);
+        parser.process(app); // prints and exits
+    }
 
     Options options;
     QString error;

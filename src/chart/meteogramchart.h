@@ -73,5 +73,8 @@ public:
     struct Data;
 
 private:
+    // The spoken summary (summary.h) reads the same data as the drawing.
+    friend QString meteogramSummary(const MeteogramChart &chart, const QDateTime &now);
+
     std::shared_ptr<const Data> d;
 };

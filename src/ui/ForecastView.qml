@@ -251,6 +251,11 @@ Item {
 
                 BlendModeWidget {
                     anchors.fill: parent
+                    // The picture's numbers are not known to the app: a screen reader hears what it is.
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "Метеограмма"
+                    Accessible.description: "Показана готовая картинка метеограммы"
+                        + (AppState.cityName.length > 0 ? ": " + AppState.cityName : "") + ", без чисел прогноза."
                     maskAsset: ForecastController.maskAsset
                     pictureSource: ForecastController.picture
                     // size is QSizeF in QML; the controller gives a whole-pixel QSize.
@@ -293,6 +298,10 @@ Item {
                 zoom: panZoom.zoom
                 contentX: panZoom.contentX
                 contentY: panZoom.contentY
+                // A screen reader tells the chart in words.
+                Accessible.role: Accessible.Chart
+                Accessible.name: "Метеограмма"
+                Accessible.description: chart.summary
 
                 Component.onCompleted: ForecastController.notifyShown()
             }

@@ -53,6 +53,9 @@ Row {
             Accessible.name: choice.text
             Accessible.checkable: true
             Accessible.checked: choice.selected
+            // Qt Quick Controls 6.4 make every button a plain push button, checked state and all, once
+            // a screen reader is found: the description says which length is shown.
+            Accessible.description: choice.selected ? "выбрано" : ""
             onClicked: root.choose(choice.modelData.weatherModel)
         }
     }

@@ -1,5 +1,7 @@
 #include "ui/meteogramitem.h"
 
+#include "chart/summary.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -240,6 +242,7 @@ void MeteogramItem::setChart(const MeteogramChart &chart)
         return;
     m_chart = chart;
     emit chartChanged();
+    updateSummary();
     update();
 }
 
@@ -249,12 +252,29 @@ void MeteogramItem::setNow(const QDateTime &now)
         return;
     m_now = now;
     emit nowChanged();
+    updateSummary();
     update();
+}
+
+void MeteogramItem::updateSummary()
+{
+    const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc();
+    m_summaryHour = now.toSecsSinceEpoch() / 3600;
+    const QString summary = meteogramSummary(m_chart, now);
+    if (summary == m_summary)
+        return;
+    m_summary = summary;
+    emit summaryChanged();
 }
 
 void MeteogramItem::paintContent(QPainter *painter, const QRectF &rect)
 {
-    m_chart.paint(painter, rect, m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc());
+    const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc();
+    m_chart.paint(painter, rect, now);
+    // A drawing in a new hour (the minute timer of the view repaints) tells the summary to catch
+    // up, on the item's own thread: painting may run on the render thread.
+    if (now.toSecsSinceEpoch() / 3600 != m_summaryHour)
+        QMetaObject::invokeMethod(this, &MeteogramItem::updateSummary, Qt::QueuedConnection);
 }
 
 QByteArray MeteogramItem::rasterContent() const

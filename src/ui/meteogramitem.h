@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+
 // What both items share: a painted item meant to cover the viewport of a pan-and-zoom view. Its
 // content is laid out for the item's own size (the view's size, unzoomed), magnified by `zoom`
 // and moved by (contentX, contentY), the view's pan offset in view pixels; only the visible part
@@ -99,12 +101,15 @@ private:
 // The meteogram of `chart` at the moment `now` (the start hour and the "now" line follow it). An
 // unset `now` means the clock at each paint; the item keeps no timer of its own, so whoever
 // binds it decides how often the chart moves on (a minute timer, a reload).
+// `summary` tells the chart in words for screen readers (meteogramSummary); it follows the chart,
+// `now`, and the clock's hour as the drawing sees it.
 class MeteogramItem : public ZoomedPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(MeteogramChart chart READ chart WRITE setChart NOTIFY chartChanged)
     Q_PROPERTY(QDateTime now READ now WRITE setNow RESET resetNow NOTIFY nowChanged)
+    Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
 
 public:
     explicit MeteogramItem(QQuickItem *parent = nullptr);
@@ -114,18 +119,24 @@ public:
     QDateTime now() const { return m_now; }
     void setNow(const QDateTime &now);
     void resetNow() { setNow(QDateTime()); }
+    QString summary() const { return m_summary; }
 
 signals:
     void chartChanged();
     void nowChanged();
+    void summaryChanged();
 
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
     QByteArray rasterContent() const override;
 
 private:
+    void updateSummary();
+
     MeteogramChart m_chart;
     QDateTime m_now;
+    QString m_summary;
+    std::atomic<qint64> m_summaryHour{-1}; // the clock's hour the summary was made for
 };
 
 // The key of every mark of the chart, laid out anew for the item's size (wrapped, smaller or in

@@ -29,6 +29,16 @@ SCRIPT_PROGRAMS = {
     "/usr/lib/qt6/bin/qmllint": "tests/lint (the qmllint test)",
     "clang-format": "tests/lint (the clang_format test)",
 }
+# The accessibility test (tests/a11y): the private session bus, the AT-SPI bus and its registry,
+# and the client's Python bindings, with the package each must come from.
+A11Y_REQUIREMENTS = {
+    "dbus-run-session": "dbus-daemon",
+    "dbus-daemon": "dbus-daemon",
+    "/usr/libexec/at-spi-bus-launcher": "at-spi2-core",
+    "/usr/libexec/at-spi2-registryd": "at-spi2-core",
+    "/usr/lib/python3/dist-packages/gi/__init__.py": "python3-gi",
+    "/usr/lib/x86_64-linux-gnu/girepository-1.0/Atspi-2.0.typelib": "gir1.2-atspi-2.0",
+}
 # Installed only by `scripts/setup --bench` or `--fuzz`: checked when present.
 EXTRA_PROGRAMS = {
     "chromium": "bench/browser (scripts/setup --bench)",
@@ -161,6 +171,8 @@ def main():
     wanted = {}  # program -> (who starts it, declared package or None, optional)
     for prog, package in harness_requirements(source):
         wanted[prog] = ("tests/e2e", package, False)
+    for prog, package in A11Y_REQUIREMENTS.items():
+        wanted[prog] = ("tests/a11y", package, False)
     for prog, who in discovered_programs(source).items():
         wanted.setdefault(prog, (who, None, prog in EXTRA_PROGRAMS))
     for prog, who in SCRIPT_PROGRAMS.items():

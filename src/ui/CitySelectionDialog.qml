@@ -2,7 +2,10 @@
 // order, as a scrolling column of tappable names ending with a gap and "OK".
 // Keyboard: the first row has the focus at opening; Up/Down and Tab/Shift+Tab move it, Enter
 // chooses the focused city, Escape closes. Typing a name's first letters focuses the first city
-// that starts with them and shows what was typed at the top of the dialog.
+// that starts with them and shows what was typed at the top of the dialog. From two typed letters
+// (or typed coordinates) "Другие места" below the cities lists the gazetteer's places, name over
+// country and region; when no city matches, the first of them takes the focus. A space counts as
+// typed once something is typed.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -82,11 +85,37 @@ Dialog {
         typedText = (now - lastKeyTime > typeAheadPauseMs ? "" : typedText) + text
         lastKeyTime = now
         const row = selection.rowForPrefix(typedText)
-        if (row < 0)
+        // The place rows are made anew for each search: a focused one hands the keys back to
+        // the list first.
+        const focused = flick.Window.activeFocusItem
+        if (focused && focused.objectName.startsWith("placeRow_"))
+            flick.forceActiveFocus()
+        selection.searchPlaces(typedText)
+        if (row < 0) {
+            placeRows.itemAt(0)?.forceActiveFocus(Qt.ShortcutFocusReason)
             return
+        }
         const target = row * rowHeight
         flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height))
         rows.itemAt(row)?.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
+    // A space goes into the typed text once something is typed; else it presses the row.
+    function typeSpace(event) {
+        if (typedText.length > 0)
+            typeAhead(" ")
+        else
+            event.accepted = false
+    }
+
+    // Keeps the row in sight when it takes the focus.
+    function showRow(item) {
+        column.forceLayout()
+        const y = item.mapToItem(column, 0, 0).y
+        if (y < flick.contentY)
+            flick.contentY = y
+        else if (y + item.height > flick.contentY + flick.height)
+            flick.contentY = y + item.height - flick.height
     }
 
     // What was typed so far, over the list while it holds (a pause clears it).
@@ -118,9 +147,10 @@ Dialog {
         }
 
         Keys.onPressed: (event) => {
-            // Printable text only: arrows, Escape (whose text is a control character) and the
-            // like keep their usual meaning.
-            if (event.text.length > 0 && event.text.charCodeAt(0) >= 0x20 && event.text.trim().length > 0
+            // Printable text only (a space once something is typed): arrows, Escape (whose text
+            // is a control character) and the like keep their usual meaning.
+            if (event.text.length > 0 && event.text.charCodeAt(0) >= 0x20
+                    && (event.text.trim().length > 0 || root.typedText.length > 0)
                     && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
                 root.typeAhead(event.text)
                 event.accepted = true
@@ -168,6 +198,7 @@ Dialog {
                     }
                     Keys.onReturnPressed: rowButton.clicked()
                     Keys.onEnterPressed: rowButton.clicked()
+                    Keys.onSpacePressed: (event) => root.typeSpace(event)
                     Keys.onUpPressed: rowButton.nextItemInFocusChain(false)?.forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onDownPressed: rowButton.nextItemInFocusChain(true)?.forceActiveFocus(Qt.TabFocusReason)
                     // The focused row stays in sight.
@@ -199,6 +230,90 @@ Dialog {
 
                     onClicked: {
                         selection.choose(index)
+                        root.close()
+                    }
+                }
+            }
+
+            Label {
+                objectName: "otherPlacesHeader"
+                visible: placeRows.count > 0
+                width: root.rowWidth
+                height: visible ? root.rowHeight : 0
+                leftPadding: 4
+                verticalAlignment: Text.AlignBottom
+                text: "Другие места"
+                font.pixelSize: 12
+                color: Material.secondaryTextColor
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
+            Repeater {
+                id: placeRows
+
+                model: selection.places
+
+                delegate: AbstractButton {
+                    id: placeButton
+
+                    required property int index
+                    required property var modelData
+                    readonly property string fullText: modelData.detail.length > 0
+                                                       ? modelData.name + ", " + modelData.detail : modelData.name
+
+                    objectName: "placeRow_" + index
+                    width: root.rowWidth
+                    height: 44
+                    text: modelData.name
+                    focusPolicy: Qt.StrongFocus
+                    hoverEnabled: true
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: fullText
+                    background: Rectangle {
+                        visible: placeButton.visualFocus
+                        color: placeButton.Material.listHighlightColor
+                        border.color: Theme.blue
+                        border.width: 2
+                        radius: 4
+                    }
+                    Keys.onReturnPressed: placeButton.clicked()
+                    Keys.onEnterPressed: placeButton.clicked()
+                    Keys.onSpacePressed: (event) => root.typeSpace(event)
+                    Keys.onUpPressed: placeButton.nextItemInFocusChain(false)?.forceActiveFocus(Qt.BacktabFocusReason)
+                    Keys.onDownPressed: placeButton.nextItemInFocusChain(true)?.forceActiveFocus(Qt.TabFocusReason)
+                    onActiveFocusChanged: if (activeFocus) root.showRow(placeButton)
+
+                    // The name over its country and region, each cut short when too long.
+                    contentItem: Column {
+                        leftPadding: 4
+                        topPadding: 4
+
+                        Label {
+                            objectName: "placeName"
+                            width: placeButton.width - 8
+                            text: placeButton.modelData.name
+                            elide: Text.ElideRight
+                            font.pixelSize: 14
+                            font.weight: Font.Bold
+                            color: Theme.blue
+                        }
+                        Label {
+                            objectName: "placeDetail"
+                            width: placeButton.width - 8
+                            text: placeButton.modelData.detail
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            color: Material.secondaryTextColor
+                        }
+                    }
+
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 800
+                    ToolTip.text: fullText
+
+                    onClicked: {
+                        selection.choosePlace(index)
                         root.close()
                     }
                 }

@@ -3,8 +3,10 @@
 
 #include "app/appstate.h"
 #include "app/logging.h"
+#include "places/gazetteer.h"
 #include "ui/myhomepagestate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +48,7 @@ CitySelection::CitySelection(AppState &state, RebuildRequest rebuild, Action sav
     , m_state(state)
     , m_rebuild(std::move(rebuild))
     , m_save(std::move(save))
+    , m_gazetteer(&Gazetteer::instance())
 {
 }
 
@@ -108,6 +111,10 @@ void CitySelection::prepare()
 
 void CitySelection::clear()
 {
+    if (!m_places.isEmpty()) {
+        m_places.clear();
+        emit placesChanged();
+    }
     if (m_rows.isEmpty())
         return;
     beginResetModel();
@@ -141,4 +148,31 @@ int CitySelection::rowForPrefix(const QString &text) const
             return int(i);
     }
     return -1;
+}
+
+void CitySelection::searchPlaces(const QString &text)
+{
+    QList<SavedPlace> found;
+    const auto letters = std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (m_gazetteer && (letters >= 2 || parseCoordinates(text)))
+        found = m_gazetteer->search(text, 20);
+    if (found == m_places)
+        return;
+    m_places = found;
+    emit placesChanged();
+}
+
+void CitySelection::choosePlace(int index)
+{
+    if (index >= 0 && index < m_places.size())
+        emit placeChosen(m_places.at(index));
+}
+
+QVariantList CitySelection::placesForQml() const
+{
+    QVariantList out;
+    out.reserve(m_places.size());
+    for (const SavedPlace &place : m_places)
+        out.append(QVariantMap{{QStringLiteral("name"), place.name}, {QStringLiteral("detail"), place.detail}});
+    return out;
 }

@@ -1,6 +1,7 @@
 // CitySelection: the rows of the city selection dialog and the choice of a city.
 #pragma once
 
+#include "app/savedplace.h"
 #include "ui/favorites.h"
 
 #include <QAbstractListModel>
@@ -9,6 +10,7 @@
 #include <functional>
 
 class AppState;
+class Gazetteer;
 
 // The city's text form for the trace: {id: 1, name: Калининград (РФ), row: 339, col: 241,
 // lat: 54.7065, lon: 20.511, tz: Europe/Kaliningrad}: the fields in the catalogue's key order,
@@ -20,7 +22,9 @@ QString cityRecordText(const City &city);
 // catalogue and favorites of that moment (the favourites the catalogue holds, then the other
 // cities, each group in name order) and writes one trace line per row; it does not follow
 // later changes. choose(row) applies that row's city inside a rebuild request of the home
-// screen. Without a catalogue (or without its "cities" list) there are no rows; entries of the
+// screen. Below the cities, "Другие места": the gazetteer's places (or the typed point) for the
+// text typed so far, from two letters on; choosePlace(index) announces one with placeChosen.
+// Without a catalogue (or without its "cities" list) there are no rows; entries of the
 // list that are not cities have none either.
 class CitySelection : public QAbstractListModel
 {
@@ -28,6 +32,8 @@ class CitySelection : public QAbstractListModel
     QML_ELEMENT
 
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The places found for the last searchPlaces(): [{name, detail}], at most 20.
+    Q_PROPERTY(QVariantList places READ placesForQml NOTIFY placesChanged)
 
 public:
     enum Role {
@@ -61,11 +67,25 @@ public:
     // The first row whose name starts with the text, ignoring case; -1 when none does.
     Q_INVOKABLE int rowForPrefix(const QString &text) const;
 
+    // Finds the places for the typed text: typed coordinates give their point; other text needs
+    // two letters or digits, else the list is empty.
+    Q_INVOKABLE void searchPlaces(const QString &text);
+    // Announces the place at index of the last search with placeChosen.
+    Q_INVOKABLE void choosePlace(int index);
+    const QList<SavedPlace> &places() const { return m_places; }
+    QVariantList placesForQml() const;
+
+    // The gazetteer searched (the shipped one unless a test gives another); not owned.
+    void setGazetteer(Gazetteer *gazetteer) { m_gazetteer = gazetteer; }
     void setSaveAction(Action save) { m_save = std::move(save); }
     void setRebuildRequest(RebuildRequest rebuild) { m_rebuild = std::move(rebuild); }
 
 signals:
     void countChanged();
+    void placesChanged();
+    // The user chose a place that is not a catalogue city; making it the current place is the
+    // receiver's business.
+    void placeChosen(const SavedPlace &place);
 
 private:
     AppState &m_state;
@@ -73,4 +93,6 @@ private:
     Action m_save;
     QList<City> m_rows;
     int m_favoriteCount = 0;
+    Gazetteer *m_gazetteer = nullptr;
+    QList<SavedPlace> m_places;
 };

@@ -1013,6 +1013,8 @@ void TestEndToEnd::modelChartScreenshot()
              qPrintable(summary));
     QVERIFY(!s.app().waitForMessage(QStringLiteral("-> getSeries(model):  ")).isEmpty());
     QCOMPARE(s.app().countMessages(QStringLiteral("-> Mask: ")), 0);
+    // The place gazetteer is read on the first search, never on the way to the first forecast.
+    QCOMPARE(s.app().countMessages(QStringLiteral("-> Gazetteer: ")), 0);
     QCOMPARE(s.requestCount(kPagePath), 0);
     QVERIFY(chartFills(shot, chartArea(shot)));
     // No advertising button: its red is nowhere in the top right corner.

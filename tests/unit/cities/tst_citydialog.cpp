@@ -4,6 +4,7 @@
 #include "app/catalogue.h"
 #include "app/palette.h"
 #include "logcapture.h"
+#include "places/gazetteer.h"
 #include "ui/cityselection.h"
 #include "ui/engine.h"
 
@@ -15,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -421,6 +423,90 @@ private slots:
         QTRY_VERIFY(!m_dialog->property("visible").toBool());
         QVERIFY(m_events.isEmpty());
         QCOMPARE(AppState::instance().cityId(), 1);
+    }
+
+    // From two typed letters the gazetteer's places follow the cities; with no city matching, the
+    // first place takes the focus and Enter announces it (the current city stays as it was).
+    void otherPlacesByKeyboard()
+    {
+        Gazetteer gazetteer(QStringLiteral(METEOGRAM_TEST_DATA "/gazetteer/fixture.bin"));
+        m_selection->setGazetteer(&gazetteer);
+        QSignalSpy chosen(m_selection, &CitySelection::placeChosen);
+        openDialog();
+        QQuickItem *header = findItem(contentItem(), QStringLiteral("otherPlacesHeader"));
+        QVERIFY(header);
+
+        typeText(QStringLiteral("я"));
+        QCOMPARE(rows().at(28)->property("text").toString(), QStringLiteral(" Ярцево (РФ)"));
+        QTRY_VERIFY(rows().at(28)->hasActiveFocus());
+        QVERIFY(!header->isVisible());
+        QVERIFY(!findItem(contentItem(), QStringLiteral("placeRow_0")));
+
+        typeText(QStringLiteral("нт"));
+        QTRY_VERIFY(header->isVisible());
+        QQuickItem *place = findItem(contentItem(), QStringLiteral("placeRow_0"));
+        QVERIFY(place);
+        QVERIFY(!findItem(contentItem(), QStringLiteral("placeRow_1")));
+        QCOMPARE(findItem(place, QStringLiteral("placeName"))->property("text").toString(), QStringLiteral("Янтарный"));
+        QCOMPARE(findItem(place, QStringLiteral("placeDetail"))->property("text").toString(),
+                 QStringLiteral("Россия, Калининградская область"));
+        QVERIFY(place->hasActiveFocus());
+        QTRY_VERIFY(place->y() > rows().last()->y()); // below the cities
+        const QPointF top = place->mapToItem(flick(), QPointF(0, 0));
+        QVERIFY(top.y() >= 0 && top.y() + place->height() <= flick()->height()); // scrolled into sight
+
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        QCOMPARE(chosen.size(), 1);
+        const SavedPlace yantarny = chosen.first().first().value<SavedPlace>();
+        QCOMPARE(yantarny.id, placeIdForGeoname(2609894));
+        QCOMPARE(yantarny.timeZone, QStringLiteral("Europe/Kaliningrad"));
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(AppState::instance().cityId(), 1);
+        QVERIFY(m_selection->places().isEmpty()); // nothing held after closing
+    }
+
+    // A city that matches keeps the focus; the places are below it, reached by the arrows.
+    void citiesComeFirst()
+    {
+        Gazetteer gazetteer(QStringLiteral(METEOGRAM_TEST_DATA "/gazetteer/fixture.bin"));
+        m_selection->setGazetteer(&gazetteer);
+        openDialog();
+        typeText(QStringLiteral("Кал"));
+        QQuickItem *place = findItem(contentItem(), QStringLiteral("placeRow_0"));
+        QTRY_VERIFY(place);
+        QCOMPARE(findItem(place, QStringLiteral("placeName"))->property("text").toString(),
+                 QStringLiteral("Калининград"));
+        const QList<QQuickItem *> shown = rows();
+        QCOMPARE(shown.at(0)->property("text").toString(), QStringLiteral(" Калининград (РФ)"));
+        QTRY_VERIFY(shown.at(0)->hasActiveFocus());
+        shown.last()->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTRY_VERIFY(place->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Up);
+        QTRY_VERIFY(shown.last()->hasActiveFocus());
+    }
+
+    // Typed coordinates, with a space, offer the point.
+    void typedCoordinatesOfferThePoint()
+    {
+        Gazetteer gazetteer(QStringLiteral(METEOGRAM_TEST_DATA "/gazetteer/fixture.bin"));
+        m_selection->setGazetteer(&gazetteer);
+        QSignalSpy chosen(m_selection, &CitySelection::placeChosen);
+        openDialog();
+        typeText(QStringLiteral("54.87"));
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QVERIFY(m_dialog->property("visible").toBool()); // the space did not choose a row
+        typeText(QStringLiteral("19.94"));
+        QCOMPARE(m_dialog->property("typedText").toString(), QStringLiteral("54.87 19.94"));
+        QQuickItem *place = findItem(contentItem(), QStringLiteral("placeRow_0"));
+        QTRY_VERIFY(place);
+        QCOMPARE(findItem(place, QStringLiteral("placeName"))->property("text").toString(),
+                 QStringLiteral("Точка 54,87° с. ш., 19,94° в. д."));
+        QTRY_VERIFY(place->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Enter);
+        QTRY_COMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().value<SavedPlace>().id, placeIdForPoint(54.87, 19.94));
     }
 };
 

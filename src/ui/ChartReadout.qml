@@ -136,6 +136,8 @@ Item {
                     delegate: Text {
                         required property var modelData
                         text: modelData.text
+                        // A positioner skips items without width: an empty unit keeps its cell.
+                        width: Math.max(1, implicitWidth)
                         font.pixelSize: 12
                         font.bold: modelData.kind === 1
                         color: modelData.kind === 0 ? "#5f6368" : "#202124"

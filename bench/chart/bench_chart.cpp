@@ -8,6 +8,8 @@
 // Goal (medians): at most 10 ms at 1920 x 1080, DPR 1, and 40 ms at DPR 2, for BM_Paint and for
 // BM_AnswerToImage. The ten days of the global model (tests/data/model/gfs-answer.json: 80 steps of
 // three hours) read and drawn, BM_LongAnswerToImage: at most 15 ms at DPR 1 and 40 ms at DPR 2.
+// On that chart, a move of the pointer's readout (BM_ReadoutMove) at most 2 ms, and a step of
+// stretching the time axis, laid out and drawn anew at 1920 x 1080 (BM_ZoomStep), at most 10 ms.
 //
 //   bench_chart --png <prefix>   writes <prefix>-1280x800-dpr1.png, -dpr2.png, the key and the
 //                                two, five and ten days at 960 x 720 and 1920 x 1080, and exits.
@@ -192,6 +194,54 @@ void BM_LongAnswerToImage(benchmark::State &state)
     state.SetLabel(QStringLiteral("%1 bytes of JSON").arg(answer.size()).toStdString());
 }
 BENCHMARK(BM_LongAnswerToImage)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The ten-day chart of the global model, made once.
+const MeteogramChart &longChart()
+{
+    static const MeteogramChart chart(*readSeriesAnswer(fixture("gfs-answer.json"), kFixtureRun.toSecsSinceEpoch()),
+                                      SampleForecast::kaliningrad());
+    return chart;
+}
+
+// One move of the pointer over the ten-day chart at 1920 x 1080: the step under it and the
+// readout's words for that step, with the layout the item keeps from its last drawing. The
+// pointer sweeps the plots a pixel per move. Goal: at most 2 ms.
+void BM_ReadoutMove(benchmark::State &state)
+{
+    const MeteogramChart &chart = longChart();
+    const MeteogramLayout layout = chart.layout(QRectF(0, 0, 1920, 1080), kFixtureNow);
+    double x = layout.plotLeft;
+    for (auto _ : state) {
+        const int step = chart.stepAt(x, layout);
+        benchmark::DoNotOptimize(chart.readout(step));
+        x = x + 1 > layout.plotRight ? layout.plotLeft : x + 1;
+    }
+}
+BENCHMARK(BM_ReadoutMove)->Unit(benchmark::kMillisecond);
+
+// One step of stretching the ten-day chart's time axis (a wheel notch, 1.1 times, around a point
+// two thirds across), from the whole span down to six hours and back: the layout at the new
+// window and the drawing at 1920 x 1080. Argument: pixel ratio x 100. Goal: at most 10 ms at 1.
+void BM_ZoomStep(benchmark::State &state)
+{
+    const double dpr = state.range(0) / 100.0;
+    const MeteogramChart &chart = longChart();
+    const MeteogramTimeWindow span = chart.span(kFixtureNow);
+    QImage image = canvas(1920, 1080, dpr);
+    MeteogramTimeWindow window = span;
+    double factor = 1.1;
+    for (auto _ : state) {
+        const double anchor = double(window.from) + double(window.length()) * 2 / 3;
+        window = Chart::stretchWindow(window, span, chart.shortestWindow(), factor, anchor);
+        if (window.length() <= chart.shortestWindow() || window == span)
+            factor = 1 / factor;
+        QPainter painter(&image);
+        chart.paint(&painter, QRectF(0, 0, 1920, 1080), kFixtureNow, window);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ZoomStep)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_Key(benchmark::State &state)
 {

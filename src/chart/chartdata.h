@@ -102,6 +102,9 @@ struct Window
 
 Window windowOf(const std::vector<qint64> &times, qint64 from, qint64 to);
 
+// A panel's caption with its unit, e.g. "Осадки, мм/3 ч": what the chart writes above it.
+QString panelCaption(const PanelRecipe &recipe, const MeteogramChart::Data &data);
+
 // The range of the given series over the steps of the window.
 Extent extentOf(const MeteogramChart::Data &d, std::initializer_list<Sx> series, const Window &w);
 

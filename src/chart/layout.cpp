@@ -42,30 +42,10 @@ int strideStart(const std::vector<qint64> &times, int from, int every, qint64 st
     return best;
 }
 
-} // namespace
-
-const MeteogramPanelLayout *MeteogramLayout::panel(MeteogramPanel which) const
+// From the current hour of the city (or the first step when now is outside the forecast) up to
+// the last step, or the longest span when that comes first.
+MeteogramTimeWindow spanOf(const MeteogramChart::Data &data, const QDateTime &now)
 {
-    for (const MeteogramPanelLayout &p : panels) {
-        if (p.panel == which)
-            return &p;
-    }
-    return nullptr;
-}
-
-MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now) const
-{
-    MeteogramLayout L;
-    L.rect = rect;
-    const double w = rect.width();
-    const double h = rect.height();
-    L.fontPixels = std::clamp(std::round(std::min(w / 72.0, h / 50.0)), 10.0, 16.0);
-    if (!d || w < 1 || h < 1)
-        return L;
-    const Data &data = *d;
-
-    // The span: from the current hour of the city (or the first step when now is outside the
-    // forecast) up to the last step, or the longest span when that comes first.
     const qint64 first = data.times.front();
     const qint64 last = data.times.back();
     qint64 start = first;
@@ -84,15 +64,122 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
         start = first;
         end = std::min(first + longest, last);
     }
+    return {start, end};
+}
+
+// The shortest stretch the time axis shows: six hours, or three steps when they are longer.
+qint64 shortestWindowOf(const MeteogramChart::Data &data)
+{
+    return std::max<qint64>(6 * 3600, 3 * qint64(data.interval));
+}
+
+} // namespace
+
+namespace Chart {
+
+MeteogramTimeWindow clampWindow(MeteogramTimeWindow window, const MeteogramTimeWindow &span, qint64 shortest)
+{
+    if (span.isEmpty() || window.isEmpty() || window.length() >= span.length())
+        return span;
+    const qint64 length = std::max(window.length(), std::min(shortest, span.length()));
+    if (length != window.length()) {
+        window.from = window.from + window.length() / 2 - length / 2;
+        window.to = window.from + length;
+    }
+    if (window.from < span.from)
+        window = {span.from, span.from + length};
+    if (window.to > span.to)
+        window = {span.to - length, span.to};
+    return window;
+}
+
+MeteogramTimeWindow stretchWindow(MeteogramTimeWindow window, const MeteogramTimeWindow &span, qint64 shortest,
+                                  double factor, double anchor)
+{
+    window = clampWindow(window, span, shortest);
+    if (window.isEmpty() || !(factor > 0) || !std::isfinite(factor) || !std::isfinite(anchor))
+        return window;
+    const double length =
+        std::clamp(double(window.length()) / factor, double(std::min(shortest, span.length())), double(span.length()));
+    const double at = std::clamp((anchor - double(window.from)) / double(window.length()), 0.0, 1.0);
+    const qint64 from = std::llround(anchor - at * length);
+    return clampWindow({from, from + std::llround(length)}, span, shortest);
+}
+
+MeteogramTimeWindow panWindow(MeteogramTimeWindow window, const MeteogramTimeWindow &span, qint64 shortest,
+                              double seconds)
+{
+    window = clampWindow(window, span, shortest);
+    if (!std::isfinite(seconds) || window == span)
+        return window;
+    const qint64 by = std::llround(std::clamp(seconds, double(span.from - window.from), double(span.to - window.to)));
+    return {window.from + by, window.to + by};
+}
+
+QString panelCaption(const PanelRecipe &recipe, const MeteogramChart::Data &data)
+{
+    const auto hasAny = [&](std::initializer_list<Sx> series) {
+        return std::any_of(series.begin(), series.end(), [&](Sx s) { return data.has(s); });
+    };
+    // Amounts are per step, whatever its length; a panel names only what it draws.
+    if (recipe.panel == MeteogramPanel::Precipitation)
+        return QStringLiteral("Осадки, %1").arg(meteogramAmountUnit(data.interval));
+    if (recipe.panel == MeteogramPanel::CloudBase && !hasAny(recipe.left))
+        return QStringLiteral("Видимость, км");
+    if (recipe.panel == MeteogramPanel::CloudBase && !hasAny(recipe.right))
+        return QStringLiteral("Нижняя граница облаков, км");
+    return MeteogramStyle::caption(recipe.panel);
+}
+
+} // namespace Chart
+
+MeteogramTimeWindow MeteogramChart::span(const QDateTime &now) const
+{
+    return d ? spanOf(*d, now) : MeteogramTimeWindow();
+}
+
+qint64 MeteogramChart::shortestWindow() const
+{
+    return d ? shortestWindowOf(*d) : 0;
+}
+
+const MeteogramPanelLayout *MeteogramLayout::panel(MeteogramPanel which) const
+{
+    for (const MeteogramPanelLayout &p : panels) {
+        if (p.panel == which)
+            return &p;
+    }
+    return nullptr;
+}
+
+MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now,
+                                       const MeteogramTimeWindow &window) const
+{
+    MeteogramLayout L;
+    L.rect = rect;
+    const double w = rect.width();
+    const double h = rect.height();
+    L.fontPixels = std::clamp(std::round(std::min(w / 72.0, h / 50.0)), 10.0, 16.0);
+    if (!d || w < 1 || h < 1)
+        return L;
+    const Data &data = *d;
+
+    // The span (see spanOf) and the part of it shown.
+    const MeteogramTimeWindow full = spanOf(data, now);
+    const MeteogramTimeWindow shown = window.isEmpty() ? full : clampWindow(window, full, shortestWindowOf(data));
+    const qint64 start = shown.from;
+    const qint64 end = shown.to;
+    L.span = full;
     L.startSecs = start;
     L.endSecs = end;
     L.start = QDateTime::fromSecsSinceEpoch(start, QTimeZone::utc());
     L.end = QDateTime::fromSecsSinceEpoch(end, QTimeZone::utc());
-    // Ranges from the steps inside the span only.
-    Window inside = windowOf(data.times, start, end);
-    if (inside.first < int(data.times.size()) && data.times[inside.first] < start)
+    // Ranges from the steps of the whole span, so that the value axes stay put while the time
+    // axis is stretched or moved.
+    Window inside = windowOf(data.times, full.from, full.to);
+    if (inside.first < int(data.times.size()) && data.times[inside.first] < full.from)
         ++inside.first;
-    if (inside.last >= 0 && data.times[inside.last] > end)
+    if (inside.last >= 0 && data.times[inside.last] > full.to)
         --inside.last;
 
     const QFont captionFont = MeteogramStyle::font(L.fontPixels, true);
@@ -160,15 +247,8 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
     for (const PanelRecipe *recipe : chosen) {
         MeteogramPanelLayout p;
         p.panel = recipe->panel;
-        p.caption = MeteogramStyle::caption(recipe->panel);
-        // Amounts are per step, whatever its length; a panel names only what it draws.
-        if (recipe->panel == MeteogramPanel::Precipitation)
-            p.caption = QStringLiteral("Осадки, %1").arg(meteogramAmountUnit(data.interval));
+        p.caption = panelCaption(*recipe, data);
         const bool bases = recipe->panel == MeteogramPanel::CloudBase && hasAny(recipe->left);
-        if (recipe->panel == MeteogramPanel::CloudBase && !bases)
-            p.caption = QStringLiteral("Видимость, км");
-        else if (recipe->panel == MeteogramPanel::CloudBase && !hasAny(recipe->right))
-            p.caption = QStringLiteral("Нижняя граница облаков, км");
         p.captionRect = QRectF(L.plotLeft, y + gap, L.plotRight - L.plotLeft, captionHeight);
         y = p.captionRect.bottom();
         if (recipe->panel == MeteogramPanel::Wind && data.has(Direction)) {
@@ -226,8 +306,23 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
     const double spanHours = double(end - start) / 3600.0;
     const double perHour = (L.plotRight - L.plotLeft) / std::max(1.0, spanHours);
     const double tickLabel = labelMetrics.horizontalAdvance(QStringLiteral("00"));
-    L.tickHours = perHour * 6 >= tickLabel * 2.2 ? 6 : perHour * 12 >= tickLabel * 2.2 ? 12 : 24;
-    L.arrowHours = perHour * 3 >= L.fontPixels * 1.9 ? 3 : perHour * 6 >= L.fontPixels * 1.9 ? 6 : 12;
+    // A day and a half or less (a stretched time axis) may get ticks every hour, two or three,
+    // and wind arrows every hour or two; a longer span keeps to the coarser ones.
+    const bool close = spanHours <= 36;
+    L.tickHours = 24;
+    for (const int hours : {1, 2, 3, 6, 12}) {
+        if ((close || hours >= 6) && perHour * hours >= tickLabel * 2.2) {
+            L.tickHours = hours;
+            break;
+        }
+    }
+    L.arrowHours = 12;
+    for (const int hours : {1, 2, 3, 6}) {
+        if ((close || hours >= 3) && perHour * hours >= L.fontPixels * 1.9) {
+            L.arrowHours = hours;
+            break;
+        }
+    }
     const QTimeZone &tz = data.place.timeZone;
     if (data.has(Direction)) {
         // An arrow on every step of the city's arrowHours; steps longer than that, or out of phase

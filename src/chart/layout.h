@@ -12,6 +12,33 @@
 #include <QRectF>
 #include <QString>
 
+// A stretch of time in Unix seconds, [from, to]; empty (from >= to) stands for "all of it".
+struct MeteogramTimeWindow
+{
+    qint64 from = 0;
+    qint64 to = 0;
+
+    bool isEmpty() const { return from >= to; }
+    qint64 length() const { return to - from; }
+    bool operator==(const MeteogramTimeWindow &) const = default;
+};
+
+namespace Chart {
+
+// The window inside span: an empty window, or one covering the span, is the span itself; a
+// window shorter than `shortest` (or than the span, when that is shorter) grows about its middle;
+// one that sticks out is moved back in, keeping its length.
+MeteogramTimeWindow clampWindow(MeteogramTimeWindow window, const MeteogramTimeWindow &span, qint64 shortest);
+// The window made `factor` times shorter (a factor above 1 magnifies) keeping the moment `anchor`
+// where it is on screen, then clamped.
+MeteogramTimeWindow stretchWindow(MeteogramTimeWindow window, const MeteogramTimeWindow &span, qint64 shortest,
+                                  double factor, double anchor);
+// The window moved later by `seconds` (earlier when negative), stopping at the span's ends.
+MeteogramTimeWindow panWindow(MeteogramTimeWindow window, const MeteogramTimeWindow &span, qint64 shortest,
+                              double seconds);
+
+} // namespace Chart
+
 struct MeteogramPanelLayout
 {
     MeteogramPanel panel = MeteogramPanel::Temperature;
@@ -60,10 +87,11 @@ struct MeteogramLayout
     QRectF timeAxis;
     double plotLeft = 0;
     double plotRight = 0;
-    QDateTime start; // UTC: the first hour drawn
-    QDateTime end; // UTC: the last step, or sooner for a forecast longer than its whole days
+    QDateTime start; // UTC: the first moment drawn (the span's first hour, or the window's start)
+    QDateTime end; // UTC: the last one (the span's last step, or the window's end)
     qint64 startSecs = 0;
     qint64 endSecs = 0;
+    MeteogramTimeWindow span; // all the chart can show at this moment; [startSecs, endSecs] lies in it
     qreal fontPixels = 12; // the size of the panel captions; the other text follows it
     int tickHours = 6; // hours between labelled ticks
     int arrowHours = 3; // hours between wind arrows

@@ -7,6 +7,7 @@
 #include "app/place.h"
 #include "chart/key.h"
 #include "chart/layout.h"
+#include "chart/readout.h"
 #include "chart/style.h"
 #include "chart/text.h"
 #include "forecast/modelforecast.h"
@@ -46,11 +47,30 @@ public:
     bool isValid() const;
     QString placeName() const;
 
-    // Where everything goes in rect (logical pixels) when the time is now.
-    MeteogramLayout layout(const QRectF &rect, const QDateTime &now) const;
-    // Draws the chart into rect of any painter (a window at any device pixel ratio, an image).
-    // The painter's state is restored afterwards.
-    void paint(QPainter *painter, const QRectF &rect, const QDateTime &now) const;
+    // Where everything goes in rect (logical pixels) when the time is now. The time axis covers
+    // `window` (clamped into span(now), see Chart::clampWindow), or the whole span when it is
+    // empty; the header, the captions, the value axes and their ranges are the same for every
+    // window.
+    MeteogramLayout layout(const QRectF &rect, const QDateTime &now, const MeteogramTimeWindow &window = {}) const;
+    // Draws the chart into rect of any painter (a window at any device pixel ratio, an image),
+    // its time axis covering `window` as layout() takes it. The painter's state is restored
+    // afterwards.
+    void paint(QPainter *painter, const QRectF &rect, const QDateTime &now,
+               const MeteogramTimeWindow &window = {}) const;
+
+    // All the time axis can show at `now`: from the city's current hour (or the first step) to
+    // the last step or the whole days the forecast covers. Empty for an empty chart.
+    MeteogramTimeWindow span(const QDateTime &now) const;
+    // The shortest window the time axis is stretched to (0 for an empty chart).
+    qint64 shortestWindow() const;
+    // The step whose time lies nearest to x among those inside the layout's time axis; -1 when
+    // x is outside the plots' width or no step is inside.
+    int stepAt(double x, const MeteogramLayout &layout) const;
+    // The number of steps and the time of one (Unix seconds; 0 out of range).
+    int stepCount() const;
+    qint64 stepTime(int step) const;
+    // What the chart draws at a step; invalid for a step out of range.
+    MeteogramReadout readout(int step) const;
 
     // Where the key's entries go in rect (logical pixels).
     static MeteogramKeyLayout keyLayout(const QRectF &rect);

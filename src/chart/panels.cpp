@@ -642,7 +642,8 @@ struct Painter
 
 } // namespace
 
-void MeteogramChart::paint(QPainter *painter, const QRectF &rect, const QDateTime &now) const
+void MeteogramChart::paint(QPainter *painter, const QRectF &rect, const QDateTime &now,
+                           const MeteogramTimeWindow &window) const
 {
     if (!painter || rect.isEmpty())
         return;
@@ -657,7 +658,7 @@ void MeteogramChart::paint(QPainter *painter, const QRectF &rect, const QDateTim
     }
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
-    const MeteogramLayout L = layout(rect, now);
+    const MeteogramLayout L = layout(rect, now, window);
     Painter P(painter, *d, L);
     const QFont captionFont = MeteogramStyle::font(L.fontPixels, true);
     const QFontMetricsF captionMetrics(captionFont);

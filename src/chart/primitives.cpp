@@ -20,8 +20,38 @@ QColor over(const QColor &top, const QColor &bottom)
                             float(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
+namespace {
+
+// A piece between two lines over [a0.x, a1.x] (top a0-a1, bottom b0-b1, not crossing, top
+// above), its sides on device pixel columns. Its body, the whole device rows between the lower
+// of the top's ends and the higher of the bottom's, is a plain rectangle, which QPainter fills
+// many times faster than the same rows of an antialiased polygon; only the slanted edges above
+// and below it are polygons. The rows meet on device pixel boundaries, so every pixel gets the
+// coverage the single polygon gave it.
+void fillPiece(QPainter *p, const PixelGrid &grid, QPointF a0, QPointF a1, QPointF b1, QPointF b0)
+{
+    const double bodyTop = std::ceil(std::max(a0.y(), a1.y()) * grid.sy + grid.dy);
+    const double bodyBottom = std::floor(std::min(b0.y(), b1.y()) * grid.sy + grid.dy);
+    // Thin pieces are left whole: a split would only add calls.
+    if (bodyBottom - bodyTop < 4) {
+        const QPointF quad[4] = {a0, a1, b1, b0};
+        p->drawConvexPolygon(quad, 4);
+        return;
+    }
+    const double top = (bodyTop - grid.dy) / grid.sy;
+    const double bottom = (bodyBottom - grid.dy) / grid.sy;
+    const QPointF cap[4] = {a0, a1, QPointF(a1.x(), top), QPointF(a0.x(), top)};
+    p->drawConvexPolygon(cap, 4);
+    p->fillRect(QRectF(QPointF(a0.x(), top), QPointF(a1.x(), bottom)), p->brush().color());
+    const QPointF foot[4] = {QPointF(a0.x(), bottom), QPointF(a1.x(), bottom), b1, b0};
+    p->drawConvexPolygon(foot, 4);
+}
+
+} // namespace
+
 void fillStrips(QPainter *p, const QPointF *top, const QPointF *bottom, int n, double from, double to)
 {
+    const PixelGrid grid(p);
     for (int i = 0; i + 1 < n; ++i) {
         const QPointF &a0 = top[i];
         const QPointF &a1 = top[i + 1];
@@ -33,9 +63,10 @@ void fillStrips(QPainter *p, const QPointF *top, const QPointF *bottom, int n, d
         const double d1 = b1.y() - a1.y();
         if (std::isnan(d0) || std::isnan(d1) || (d0 == 0 && d1 == 0))
             continue;
-        if ((d0 >= 0 && d1 >= 0) || (d0 <= 0 && d1 <= 0)) {
-            const QPointF quad[4] = {a0, a1, b1, b0};
-            p->drawConvexPolygon(quad, 4);
+        if (d0 >= 0 && d1 >= 0) {
+            fillPiece(p, grid, a0, a1, b1, b0);
+        } else if (d0 <= 0 && d1 <= 0) {
+            fillPiece(p, grid, b0, b1, a1, a0);
         } else {
             const double t = d0 / (d0 - d1);
             const QPointF cross(a0.x() + t * (a1.x() - a0.x()), a0.y() + t * (a1.y() - a0.y()));

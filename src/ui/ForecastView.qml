@@ -266,8 +266,10 @@ Item {
         }
     }
 
-    // The chart covers the viewer and is drawn again for every zoom and pan, so text and lines
-    // stay sharp; the viewer underneath only takes the gestures.
+    // The chart covers the viewer, which only takes the gestures: they stretch and move the
+    // chart's time axis, and the chart is laid out and drawn again at its own size for them, so
+    // text and lines stay sharp and the captions and value axes stay in place. The values under
+    // the pointer lie over it.
     Component {
         id: chartView
 
@@ -276,9 +278,13 @@ Item {
                 id: panZoom
                 objectName: "forecastViewer"
                 anchors.fill: parent
-                maximumScale: 5
                 refreshGesture: true
+                stretchesTime: true
+                timeStretched: chart.timeStretched
                 onRefreshRequested: MyHomePageState.reload()
+                onStretchRequested: (factor, x) => chart.stretchTime(factor, x)
+                onPanRequested: (dx) => chart.panTime(dx)
+                onResetRequested: chart.resetTime()
                 // Unqualified on purpose: the loader cannot make bound components in Qt 6.4.
                 Component.onCompleted: root.viewer = panZoom // qmllint disable unqualified
 
@@ -295,15 +301,17 @@ Item {
                 rasterName: "chart"
                 rasterSize: root.cachedChartSize // qmllint disable unqualified
                 chart: ForecastController.chart
-                zoom: panZoom.zoom
-                contentX: panZoom.contentX
-                contentY: panZoom.contentY
                 // A screen reader tells the chart in words.
                 Accessible.role: Accessible.Chart
                 Accessible.name: "Метеограмма"
                 Accessible.description: chart.summary
 
                 Component.onCompleted: ForecastController.notifyShown()
+            }
+
+            ChartReadout {
+                anchors.fill: chart
+                chart: chart
             }
 
             // The "now" line and the first hour move on with the clock.

@@ -4,6 +4,10 @@
 // fingers' centroid and pans with it; zoomBy() and resetZoom() serve keyboard shortcuts.
 // A trackpad's two-finger scroll pans. A double tap does nothing. With refreshGesture set, a
 // fast two-finger swipe down over the view asks for a refresh (RefreshGestureTracker).
+// With stretchesTime set the view never magnifies: its gestures and functions ask the content to
+// stretch its time axis around a point (stretchRequested: the wheel, a pinch, zoomBy), to move it
+// (panRequested: a horizontal drag, a pinch's motion or a trackpad's sideways scroll, while
+// timeStretched) or to show all of it again (resetRequested); the content lays itself out anew.
 import QtQuick
 import Meteogram
 
@@ -27,7 +31,17 @@ Item {
     // forecast's viewer only.
     property bool refreshGesture: false
 
+    // The time axis is stretched instead of the content magnified (see above); the content says
+    // whether it is stretched now, which lets drags move it.
+    property bool stretchesTime: false
+    property bool timeStretched: false
+
     signal refreshRequested()
+    // Stretch the time axis factor times (below 1: shrink it) keeping the moment at view x put.
+    signal stretchRequested(real factor, real x)
+    // Move the time axis with a drag of dx view pixels.
+    signal panRequested(real dx)
+    signal resetRequested()
 
     // Multiplies the magnification by factor (clamped) around the view's centre.
     function zoomBy(factor) {
@@ -37,6 +51,10 @@ Item {
     // Multiplies the magnification by factor (clamped) keeping the content point under the view
     // point (x, y) where it is.
     function zoomAround(factor, x, y) {
+        if (stretchesTime) {
+            stretchRequested(factor, x)
+            return
+        }
         const before = flick.zoom
         const after = Math.min(Math.max(before * factor, minimumScale), maximumScale)
         if (!(after > 0) || after === before)
@@ -50,6 +68,10 @@ Item {
 
     // Back to scale 1, showing the whole content.
     function resetZoom() {
+        if (stretchesTime) {
+            resetRequested()
+            return
+        }
         flick.cancelFlick()
         flick.zoom = 1
         panTo(0, 0)
@@ -85,8 +107,9 @@ Item {
         contentWidth: width * zoom
         contentHeight: height * zoom
         boundsBehavior: Flickable.StopAtBounds
-        // While two fingers pinch, the Flickable would take their points back to drag with one.
-        interactive: !pinch.active
+        // While two fingers pinch, the Flickable would take their points back to drag with one;
+        // a stretched time axis is dragged by timeDrag instead.
+        interactive: !pinch.active && !root.stretchesTime
 
         Item {
             id: contentLayer
@@ -107,6 +130,45 @@ Item {
                     return
                 const at = root.viewPoint(point.scenePosition)
                 root.zoomAround(Math.pow(root.wheelStep, event.angleDelta.y / 120), at.x, at.y)
+            }
+        }
+
+        // A trackpad over a stretched time axis: a sideways scroll moves it, Ctrl with a scroll
+        // stretches it.
+        WheelHandler {
+            objectName: "panZoomTimeWheel"
+            target: null
+            enabled: root.stretchesTime
+            acceptedDevices: PointerDevice.TouchPad
+            onWheel: (event) => {
+                const at = root.viewPoint(point.scenePosition)
+                if (event.modifiers & Qt.ControlModifier) {
+                    if (event.angleDelta.y !== 0)
+                        root.zoomAround(Math.pow(root.wheelStep, event.angleDelta.y / 120), at.x, at.y)
+                } else {
+                    root.panRequested(event.pixelDelta.x !== 0 ? event.pixelDelta.x : event.angleDelta.x / 8)
+                }
+            }
+        }
+
+        // One pointer dragged sideways moves a stretched time axis; up and down it does nothing,
+        // so that the two-finger swipe stays the refresh.
+        DragHandler {
+            objectName: "panZoomTimeDrag"
+            target: null
+            enabled: root.stretchesTime && root.timeStretched
+            minimumPointCount: 1
+            maximumPointCount: 1
+            yAxis.enabled: false
+
+            property real lastX: 0
+
+            onActiveChanged: lastX = translation.x
+            onTranslationChanged: {
+                if (!active)
+                    return
+                root.panRequested(translation.x - lastX)
+                lastX = translation.x
             }
         }
 
@@ -137,7 +199,10 @@ Item {
                 if (!active)
                     return
                 const at = root.viewPoint(centroid.scenePosition)
-                root.panTo(flick.contentX + lastCentroid.x - at.x, flick.contentY + lastCentroid.y - at.y)
+                if (root.stretchesTime)
+                    root.panRequested(at.x - lastCentroid.x)
+                else
+                    root.panTo(flick.contentX + lastCentroid.x - at.x, flick.contentY + lastCentroid.y - at.y)
                 root.zoomAround(activeScale / lastScale, at.x, at.y)
                 lastScale = activeScale
                 lastCentroid = at

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -243,6 +244,7 @@ void MeteogramItem::setChart(const MeteogramChart &chart)
     m_chart = chart;
     emit chartChanged();
     updateSummary();
+    layoutChanged();
     update();
 }
 
@@ -253,12 +255,13 @@ void MeteogramItem::setNow(const QDateTime &now)
     m_now = now;
     emit nowChanged();
     updateSummary();
+    layoutChanged();
     update();
 }
 
 void MeteogramItem::updateSummary()
 {
-    const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc();
+    const QDateTime now = effectiveNow();
     m_summaryHour = now.toSecsSinceEpoch() / 3600;
     const QString summary = meteogramSummary(m_chart, now);
     if (summary == m_summary)
@@ -267,10 +270,141 @@ void MeteogramItem::updateSummary()
     emit summaryChanged();
 }
 
+QDateTime MeteogramItem::effectiveNow() const
+{
+    return m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc();
+}
+
+void MeteogramItem::layoutChanged()
+{
+    m_layoutValid = false;
+    ++m_layoutRevision;
+    emit layoutRevisionChanged();
+}
+
+void MeteogramItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    ZoomedPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        layoutChanged();
+}
+
+const MeteogramLayout &MeteogramItem::currentLayout() const
+{
+    // The span moves on with the hour even while nothing is set: it is part of the key.
+    const MeteogramTimeWindow span = m_chart.span(effectiveNow());
+    if (!m_layoutValid || m_layoutSize != size() || m_layoutSpan != span || m_layoutWindow != m_window) {
+        m_layout = m_chart.layout(QRectF(QPointF(0, 0), size()), effectiveNow(), m_window);
+        m_layoutSize = size();
+        m_layoutSpan = span;
+        m_layoutWindow = m_window;
+        m_layoutValid = true;
+    }
+    return m_layout;
+}
+
+QRectF MeteogramItem::plotArea() const
+{
+    const MeteogramLayout &L = currentLayout();
+    if (L.panels.isEmpty())
+        return {};
+    return QRectF(QPointF(L.plotLeft, L.panels.front().plot.top()),
+                  QPointF(L.plotRight, L.panels.back().plot.bottom()));
+}
+
+void MeteogramItem::setTimeWindow(const MeteogramTimeWindow &window)
+{
+    // A window as long as the span is no stretch: it follows the span as the hours pass.
+    const MeteogramTimeWindow span = m_chart.span(effectiveNow());
+    const MeteogramTimeWindow next = window == span ? MeteogramTimeWindow() : window;
+    if (next == m_window)
+        return;
+    m_window = next;
+    emit timeWindowChanged();
+    layoutChanged();
+    update();
+}
+
+void MeteogramItem::stretchTime(qreal factor, qreal x)
+{
+    const MeteogramLayout &L = currentLayout();
+    if (!m_chart.isValid() || !(L.plotRight > L.plotLeft) || !std::isfinite(x))
+        return;
+    const double at = std::clamp((x - L.plotLeft) / (L.plotRight - L.plotLeft), 0.0, 1.0);
+    const double anchor = double(L.startSecs) + at * double(L.endSecs - L.startSecs);
+    setTimeWindow(Chart::stretchWindow({L.startSecs, L.endSecs}, L.span, m_chart.shortestWindow(), factor, anchor));
+}
+
+void MeteogramItem::panTime(qreal dx)
+{
+    const MeteogramLayout &L = currentLayout();
+    if (m_window.isEmpty() || !(L.plotRight > L.plotLeft) || !std::isfinite(dx))
+        return;
+    const double seconds = -dx / (L.plotRight - L.plotLeft) * double(L.endSecs - L.startSecs);
+    setTimeWindow(Chart::panWindow({L.startSecs, L.endSecs}, L.span, m_chart.shortestWindow(), seconds));
+}
+
+void MeteogramItem::resetTime()
+{
+    setTimeWindow({});
+}
+
+int MeteogramItem::stepAt(qreal x) const
+{
+    return m_chart.stepAt(x, currentLayout());
+}
+
+qreal MeteogramItem::stepX(int step) const
+{
+    const MeteogramLayout &L = currentLayout();
+    const qint64 t = m_chart.stepTime(step);
+    if (step < 0 || step >= m_chart.stepCount() || t < L.startSecs || t > L.endSecs)
+        return qQNaN();
+    return L.x(t);
+}
+
+int MeteogramItem::stepBeside(int step, int by)
+{
+    const MeteogramLayout &L = currentLayout();
+    // The steps inside the span: [first, last].
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < m_chart.stepCount(); ++i) {
+        const qint64 t = m_chart.stepTime(i);
+        if (t < L.span.from || t > L.span.to)
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first < 0)
+        return -1;
+    const int next = step < 0 ? (by < 0 ? last : first) : std::clamp(step + by, first, last);
+    const qint64 t = m_chart.stepTime(next);
+    if (!m_window.isEmpty() && (t < L.startSecs || t > L.endSecs))
+        setTimeWindow(Chart::panWindow({L.startSecs, L.endSecs}, L.span, m_chart.shortestWindow(),
+                                       double(t < L.startSecs ? t - L.startSecs : t - L.endSecs)));
+    return next;
+}
+
+QVariantMap MeteogramItem::readoutAt(int step) const
+{
+    const MeteogramReadout r = m_chart.readout(step);
+    if (!r.isValid())
+        return {};
+    QVariantList rows;
+    rows.reserve(r.rows.size());
+    for (const MeteogramReadoutRow &row : r.rows)
+        rows.append(QVariantMap{{QStringLiteral("label"), row.label},
+                                {QStringLiteral("value"), row.value},
+                                {QStringLiteral("unit"), row.unit}});
+    return {{QStringLiteral("step"), r.step}, {QStringLiteral("timeText"), r.timeText}, {QStringLiteral("rows"), rows}};
+}
+
 void MeteogramItem::paintContent(QPainter *painter, const QRectF &rect)
 {
-    const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc();
-    m_chart.paint(painter, rect, now);
+    const QDateTime now = effectiveNow();
+    m_chart.paint(painter, rect, now, m_window);
     // A drawing in a new hour (the minute timer of the view repaints) tells the summary to catch
     // up, on the item's own thread: painting may run on the render thread.
     if (now.toSecsSinceEpoch() / 3600 != m_summaryHour)
@@ -279,7 +413,10 @@ void MeteogramItem::paintContent(QPainter *painter, const QRectF &rect)
 
 QByteArray MeteogramItem::rasterContent() const
 {
-    const QByteArray drawing = m_chart.drawingKey(m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc());
+    // A stretched time axis is a passing look: the start shows the whole span.
+    if (!m_window.isEmpty())
+        return {};
+    const QByteArray drawing = m_chart.drawingKey(effectiveNow());
     return drawing.isEmpty() ? QByteArray() : "chart " + drawing;
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QQuickPaintedItem>
 #include <QTimer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
@@ -103,6 +104,15 @@ private:
 // binds it decides how often the chart moves on (a minute timer, a reload).
 // `summary` tells the chart in words for screen readers (meteogramSummary); it follows the chart,
 // `now`, and the clock's hour as the drawing sees it.
+//
+// Its time axis can be stretched to a window of the forecast's span (stretchTime, panTime,
+// resetTime): the chart is then laid out anew for the item's size with the time axis covering
+// only that window, while the header, captions, value axes and key stay where they are. A
+// stretched drawing is never saved as the start's picture.
+//
+// For the values under the pointer it answers, from the layout it last drew (kept until the
+// size, the chart, the hour or the window changes), which step lies under an x, where a step's
+// cursor goes and what the chart shows there; none of that draws the chart again.
 class MeteogramItem : public ZoomedPaintedItem
 {
     Q_OBJECT
@@ -110,6 +120,12 @@ class MeteogramItem : public ZoomedPaintedItem
     Q_PROPERTY(MeteogramChart chart READ chart WRITE setChart NOTIFY chartChanged)
     Q_PROPERTY(QDateTime now READ now WRITE setNow RESET resetNow NOTIFY nowChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
+    Q_PROPERTY(bool timeStretched READ isTimeStretched NOTIFY timeWindowChanged)
+    // Counts the changes of the layout (size, chart, hour, time window): what depends on where
+    // steps and plots are binds to it.
+    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutRevisionChanged)
+    // The plots' area: from the first plot's top to the last one's bottom, the plots' width.
+    Q_PROPERTY(QRectF plotArea READ plotArea NOTIFY layoutRevisionChanged)
 
 public:
     explicit MeteogramItem(QQuickItem *parent = nullptr);
@@ -121,14 +137,43 @@ public:
     void resetNow() { setNow(QDateTime()); }
     QString summary() const { return m_summary; }
 
+    bool isTimeStretched() const { return !m_window.isEmpty(); }
+    // The window the time axis covers; empty while it covers the whole span.
+    MeteogramTimeWindow timeWindow() const { return m_window; }
+    int layoutRevision() const { return m_layoutRevision; }
+    QRectF plotArea() const;
+    // The layout the chart is drawn with now (at the item's size, now, in the time window).
+    const MeteogramLayout &currentLayout() const;
+
+    // Stretches the time axis `factor` times (below 1 shrinks it back), keeping the moment at x
+    // (item pixels; clamped to the plots) where it is.
+    Q_INVOKABLE void stretchTime(qreal factor, qreal x);
+    // Moves the stretched time axis as a drag by dx pixels does: a drag to the right shows
+    // earlier hours. Stops at the span's ends.
+    Q_INVOKABLE void panTime(qreal dx);
+    // The whole span again.
+    Q_INVOKABLE void resetTime();
+    // The step under x (item pixels), or -1 (see MeteogramChart::stepAt).
+    Q_INVOKABLE int stepAt(qreal x) const;
+    // The x of a step's time; NaN when it is outside the time axis.
+    Q_INVOKABLE qreal stepX(int step) const;
+    // The step `by` steps from `step` among those of the span (the first or last one when
+    // step is -1), moving a stretched time axis so that it shows; -1 without steps.
+    Q_INVOKABLE int stepBeside(int step, int by);
+    // The readout at a step: {step, timeText, rows: [{label, value, unit}]}; empty for no step.
+    Q_INVOKABLE QVariantMap readoutAt(int step) const;
+
 signals:
     void chartChanged();
     void nowChanged();
     void summaryChanged();
+    void timeWindowChanged();
+    void layoutRevisionChanged();
 
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
     QByteArray rasterContent() const override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     void updateSummary();
@@ -137,6 +182,20 @@ private:
     QDateTime m_now;
     QString m_summary;
     std::atomic<qint64> m_summaryHour{-1}; // the clock's hour the summary was made for
+    QDateTime effectiveNow() const;
+    void setTimeWindow(const MeteogramTimeWindow &window);
+    void layoutChanged();
+
+    MeteogramChart m_chart;
+    QDateTime m_now;
+    MeteogramTimeWindow m_window;
+    int m_layoutRevision = 0;
+    // The layout of the last question, and what it was made for.
+    mutable MeteogramLayout m_layout;
+    mutable QSizeF m_layoutSize;
+    mutable MeteogramTimeWindow m_layoutSpan;
+    mutable MeteogramTimeWindow m_layoutWindow;
+    mutable bool m_layoutValid = false;
 };
 
 // The key of every mark of the chart, laid out anew for the item's size (wrapped, smaller or in

@@ -83,6 +83,21 @@ private:
     MeteogramChart m_chart;
 };
 
+// An item that counts its drawings.
+class CountingItem : public MeteogramItem
+{
+public:
+    using MeteogramItem::MeteogramItem;
+    int drawings = 0;
+
+protected:
+    void paintContent(QPainter *painter, const QRectF &rect) override
+    {
+        ++drawings;
+        MeteogramItem::paintContent(painter, rect);
+    }
+};
+
 } // namespace
 
 class TestMeteogramItem : public QObject
@@ -384,6 +399,78 @@ private slots:
         QVERIFY(differing(picture, expected(size, m_window->devicePixelRatio(), 1, {}, paintChart)) < 0.001);
         if (!rasterSize.isEmpty())
             QVERIFY(SavedRaster::load(item->rasterPath(), item->rasterKey(item->size())).isNull());
+    }
+
+    // A stretched time axis is drawn at the item's size for its window (not magnified), moved by
+    // drags within the span, and never saved as the start's picture; asking for the readout
+    // draws nothing again.
+    void stretchedTimeAxis()
+    {
+        const MeteogramChart chart = SampleForecast::chart();
+        const QDateTime now = SampleForecast::now();
+        auto *item = new CountingItem(m_window->contentItem());
+        item->setSize(QSizeF(640, 420));
+        item->setChart(chart);
+        item->setNow(now);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const double dpr = m_window->devicePixelRatio();
+        const QRectF rect(0, 0, 640, 420);
+        const MeteogramTimeWindow span = chart.span(now);
+        const QImage whole = m_window->grabWindow();
+        QVERIFY(item->rasterKey(item->size()).isValid());
+
+        QSignalSpy stretched(item, &MeteogramItem::timeWindowChanged);
+        const MeteogramLayout before = item->currentLayout();
+        const double middle = (before.plotLeft + before.plotRight) / 2;
+        item->stretchTime(4, middle);
+        QCOMPARE(stretched.count(), 1);
+        QVERIFY(item->isTimeStretched());
+        const MeteogramTimeWindow window = item->timeWindow();
+        QCOMPARE(window.length(), span.length() / 4);
+        // The moment under the pointer stays under it.
+        QVERIFY(std::abs(item->currentLayout().x(before.startSecs + (before.endSecs - before.startSecs) / 2) - middle)
+                < 1);
+        const QImage zoomed = m_window->grabWindow();
+        QVERIFY(differing(zoomed,
+                          expected(rect.size(), dpr, 1, {},
+                                   [&](QPainter *p, const QRectF &r) { chart.paint(p, r, now, window); }))
+                < 0.001);
+        QVERIFY(differing(zoomed, whole) > 0.05);
+        // A stretched drawing is not the start's picture.
+        QVERIFY(!item->rasterKey(item->size()).isValid());
+
+        // The readout's questions answer from the layout drawn, and draw nothing.
+        const int drawings = item->drawings;
+        const MeteogramLayout L = chart.layout(rect, now, window);
+        for (double x = L.plotLeft; x <= L.plotRight; x += 37) {
+            const int step = item->stepAt(x);
+            QCOMPARE(step, chart.stepAt(x, L));
+            QVERIFY(step >= 0);
+            QCOMPARE(item->stepX(step), L.x(chart.stepTime(step)));
+            QCOMPARE(item->readoutAt(step).value(QStringLiteral("timeText")).toString(), chart.readout(step).timeText);
+        }
+        m_window->grabWindow();
+        QCOMPARE(item->drawings, drawings);
+
+        // A drag to the right shows earlier hours; a long one stops at the span's ends.
+        item->panTime(100);
+        QVERIFY(item->timeWindow().from < window.from);
+        QCOMPARE(item->timeWindow().length(), window.length());
+        item->panTime(-1e6);
+        QCOMPARE(item->timeWindow().to, span.to);
+        item->panTime(1e6);
+        QCOMPARE(item->timeWindow().from, span.from);
+
+        // Shrunk back to the span, or reset: the whole chart again.
+        item->stretchTime(0.1, middle);
+        QVERIFY(!item->isTimeStretched());
+        item->stretchTime(3, middle);
+        QVERIFY(item->isTimeStretched());
+        item->resetTime();
+        QVERIFY(!item->isTimeStretched());
+        QVERIFY(item->rasterKey(item->size()).isValid());
+        QVERIFY(differing(m_window->grabWindow(), whole) < 0.001);
     }
 
 private:

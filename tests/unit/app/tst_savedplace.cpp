@@ -281,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSavedPlace)
+QTEST_MAIN(TestSavedPlace)
 #include "tst_savedplace.moc"

@@ -1360,7 +1360,9 @@ void TestEndToEnd::placeOptionPoint()
              qPrintable(series));
     QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
     QVERIFY(waitUntil([&] { return !s.cachedForecasts().isEmpty(); }, 10000));
-    QCOMPARE(s.cachedForecasts(), QStringList{QString::number(placeIdForPoint(54.87, 19.94)) + ".model.fc"});
+    QCOMPARE(s.cachedForecasts().size(), 1);
+    QCOMPARE(QFileInfo(s.cachedForecasts().constFirst()).fileName(),
+             QString::number(placeIdForPoint(54.87, 19.94)) + ".model.fc");
     s.stopApp();
     QVERIFY(s.preferencesText().contains(QStringLiteral("id=3")));
 }

@@ -55,6 +55,15 @@ void describeApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(METEOGRAM_VERSION));
 }
 
+// --place NAME: the place a name stands for. This is the one point where the option meets the
+// gazetteer's search (src/places); until that search is there, a name finds no place and the
+// option takes LAT,LON only.
+std::optional<SavedPlace> lookUpPlaceName(const QString &name)
+{
+    Q_UNUSED(name);
+    return std::nullopt;
+}
+
 struct Options
 {
     Settings settings;
@@ -112,7 +121,7 @@ Options parseOptions(int argc, char *argv[])
 
     Options options;
     QString error;
-    options.settings = Settings::resolve(parser, QProcessEnvironment::systemEnvironment(), &error);
+    options.settings = Settings::resolve(parser, QProcessEnvironment::systemEnvironment(), &error, lookUpPlaceName);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(2);

@@ -4,6 +4,8 @@
 
 #include <QJSEngine>
 
+#include <algorithm>
+
 AppState::AppState(QObject *parent)
     : QObject(parent)
     , m_imageUrlTemplate(defaultImageUrlTemplate(appSettings().serviceBaseUrl))
@@ -81,6 +83,30 @@ void AppState::setImageHeight(int v)
 void AppState::setFavorites(const QList<int> &v)
 {
     assign(m_favorites, v, &AppState::favoritesChanged);
+}
+void AppState::setSavedPlaces(const QList<SavedPlace> &v)
+{
+    assign(m_savedPlaces, v, &AppState::savedPlacesChanged);
+}
+
+const SavedPlace *AppState::savedPlace(int id) const
+{
+    for (const SavedPlace &place : m_savedPlaces) {
+        if (place.id == id)
+            return &place;
+    }
+    return nullptr;
+}
+
+void AppState::rememberPlace(const SavedPlace &place)
+{
+    QList<SavedPlace> places = m_savedPlaces;
+    const auto same = std::find_if(places.begin(), places.end(), [&](const SavedPlace &p) { return p.id == place.id; });
+    if (same != places.end())
+        *same = place;
+    else
+        places.append(place);
+    setSavedPlaces(places);
 }
 
 void AppState::setPackageInfo(const PackageInfo &v)

@@ -3,6 +3,7 @@
 
 #include "app/catalogue.h"
 #include "app/packageinfo.h"
+#include "app/savedplace.h"
 #include "app/source.h"
 
 #include <QJsonObject>
@@ -44,6 +45,8 @@ class AppState : public QObject
     Q_PROPERTY(bool hasCatalogue READ hasCatalogue NOTIFY cityCatalogueChanged)
     Q_PROPERTY(bool hasRemoteConfig READ hasRemoteConfig NOTIFY remoteConfigChanged)
     Q_PROPERTY(QList<int> favorites READ favorites WRITE setFavorites NOTIFY favoritesChanged)
+    // True when the current place is a chosen place, not a catalogue city (isPlaceId(cityId)).
+    Q_PROPERTY(bool cityIsPlace READ cityIsPlace NOTIFY cityIdChanged)
 
 public:
     explicit AppState(QObject *parent = nullptr);
@@ -75,6 +78,13 @@ public:
     const std::optional<QJsonObject> &remoteConfig() const { return m_remoteConfig; }
     bool hasRemoteConfig() const { return m_remoteConfig.has_value(); }
     QList<int> favorites() const { return m_favorites; }
+    bool cityIsPlace() const { return isPlaceId(m_cityId); }
+    // The chosen places known to this run (the current one, the favourite ones, and any chosen
+    // earlier in the run), at most one per id. The preferences keep those that are current or
+    // favourite.
+    const QList<SavedPlace> &savedPlaces() const { return m_savedPlaces; }
+    // The saved place with the id, or nullptr.
+    const SavedPlace *savedPlace(int id) const;
     // "sceen" (sic): the established name other parts use; keep it.
     const std::optional<QSizeF> &sceenSize() const { return m_sceenSize; }
 
@@ -95,6 +105,9 @@ public:
     void setCityCatalogue(const Catalogue &v);
     void setRemoteConfig(const QJsonObject &v);
     void setFavorites(const QList<int> &v);
+    void setSavedPlaces(const QList<SavedPlace> &v);
+    // Adds the place, or replaces the saved place with its id.
+    void rememberPlace(const SavedPlace &place);
     void setSceenSize(const QSizeF &v) { m_sceenSize = v; } // "sceen" (sic), as above
 
 signals:
@@ -115,6 +128,7 @@ signals:
     void cityCatalogueChanged();
     void remoteConfigChanged();
     void favoritesChanged();
+    void savedPlacesChanged();
 
 private:
     template<typename T>
@@ -143,6 +157,7 @@ private:
     std::optional<Catalogue> m_cityCatalogue;
     std::optional<QJsonObject> m_remoteConfig;
     QList<int> m_favorites;
+    QList<SavedPlace> m_savedPlaces;
     std::optional<QSizeF> m_sceenSize; // "sceen" (sic), as sceenSize()
 };
 

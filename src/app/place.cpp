@@ -1,4 +1,5 @@
-// The current city as a place: the catalogue's record, or the centre of its grid cell.
+// The current city as a place: a chosen place's point, the catalogue's record, or the centre of
+// its grid cell.
 #include "app/place.h"
 
 #include "app/appstate.h"
@@ -12,6 +13,16 @@ std::optional<Place> cityPlace(const AppState &state)
     Place place;
     place.name = state.cityName();
     place.timeZone = QTimeZone::systemTimeZone();
+    if (const SavedPlace *saved = state.cityIsPlace() ? state.savedPlace(state.cityId()) : nullptr) {
+        if (std::isfinite(saved->latitude) && std::isfinite(saved->longitude)) {
+            place.latitude = saved->latitude;
+            place.longitude = saved->longitude;
+            const QTimeZone zone(saved->timeZone.toLatin1());
+            if (!saved->timeZone.isEmpty() && zone.isValid())
+                place.timeZone = zone;
+            return place;
+        }
+    }
     if (state.hasCatalogue()) {
         for (const City &city : state.cityCatalogue()->citiesWithId(state.cityId())) {
             if (!std::isfinite(city.lat) || !std::isfinite(city.lon))

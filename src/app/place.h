@@ -19,7 +19,8 @@ struct Place
     QTimeZone timeZone = QTimeZone::utc();
 };
 
-// Where the current city is: the catalogue's record of cityId (its time zone when the zone is
+// Where the current city is: for a place id, the saved place's point and time zone (the system's
+// zone when it has none or an unknown one); else the catalogue's record of cityId (its time zone when the zone is
 // known, else the system's), or else (a stored selection that the catalogue no longer holds) the
 // centre of the grid cell cityRow/cityCol in the system's time zone. Nothing when neither gives a
 // finite point.

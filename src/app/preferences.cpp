@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/jsonint.h"
 #include "app/logging.h"
+#include "app/savedplace.h"
 #include "app/settings.h"
 #include "app/settingsfile.h"
 #include "app/weathermodel.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
@@ -29,6 +31,7 @@ const QString kCol = QStringLiteral("col");
 const QString kAdv = QStringLiteral("adv");
 const QString kFavorites = QStringLiteral("favorites");
 const QString kModel = QStringLiteral("model");
+const QString kPlaces = QStringLiteral("places");
 
 void warnWrongType(const QString &key)
 {
@@ -116,6 +119,77 @@ QString encodeFavorites(const QList<int> &ids)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+// One stored place: {"id":…,"name":"…","detail":"…","lat":…,"lon":…,"tz":"…"}. "detail" and "tz"
+// may be absent (empty); the others must be there with their types.
+std::optional<SavedPlace> decodePlace(const QJsonValue &value, QString *why)
+{
+    if (!value.isObject()) {
+        *why = QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    const QJsonObject o = value.toObject();
+    const std::optional<int> id = jsonInt(o.value(QStringLiteral("id")));
+    const QJsonValue name = o.value(QStringLiteral("name"));
+    const QJsonValue detail = o.value(QStringLiteral("detail"));
+    const QJsonValue lat = o.value(QStringLiteral("lat"));
+    const QJsonValue lon = o.value(QStringLiteral("lon"));
+    const QJsonValue tz = o.value(QStringLiteral("tz"));
+    if (!id || !name.isString() || !(detail.isString() || detail.isUndefined()) || !lat.isDouble() || !lon.isDouble()
+        || !(tz.isString() || tz.isUndefined())) {
+        *why = QStringLiteral("a field is missing or has the wrong type");
+        return std::nullopt;
+    }
+    SavedPlace place{*id, name.toString(), detail.toString(), lat.toDouble(), lon.toDouble(), tz.toString()};
+    *why = savedPlaceFault(place);
+    return why->isEmpty() ? std::optional<SavedPlace>(place) : std::nullopt;
+}
+
+// The stored places that can be used, each id once (the first wins), at most kMaxSavedPlaces of
+// them; the entries after those are not looked at. Nothing when the text is no JSON list.
+std::optional<QList<SavedPlace>> decodePlaces(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    const QJsonArray array = doc.array();
+    if (array.size() > Preferences::kMaxSavedPlaces)
+        debugPrintEx(QStringLiteral("-> WARNING: stored preference \"places\" holds %1 entries; only the first %2 "
+                                    "are read")
+                         .arg(array.size())
+                         .arg(Preferences::kMaxSavedPlaces));
+    QList<SavedPlace> places;
+    for (qsizetype i = 0; i < std::min<qsizetype>(array.size(), Preferences::kMaxSavedPlaces); ++i) {
+        QString why;
+        const std::optional<SavedPlace> place = decodePlace(array.at(i), &why);
+        if (place
+            && std::none_of(places.cbegin(), places.cend(), [&](const SavedPlace &p) { return p.id == place->id; }))
+            places.append(*place);
+        else
+            debugPrintEx(QStringLiteral("-> WARNING: stored place %1 is ignored: %2")
+                             .arg(i)
+                             .arg(place ? QStringLiteral("its id is there before") : why));
+    }
+    return places;
+}
+
+QString encodePlaces(const QList<SavedPlace> &places)
+{
+    QJsonArray array;
+    for (const SavedPlace &place : places) {
+        QJsonObject o{{QStringLiteral("id"), place.id},
+                      {QStringLiteral("name"), place.name},
+                      {QStringLiteral("lat"), place.latitude},
+                      {QStringLiteral("lon"), place.longitude}};
+        if (!place.detail.isEmpty())
+            o.insert(QStringLiteral("detail"), place.detail);
+        if (!place.timeZone.isEmpty())
+            o.insert(QStringLiteral("tz"), place.timeZone);
+        array.append(o);
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
 QString boolText(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
@@ -156,35 +230,51 @@ std::optional<Forecast::WeatherModel> readModel(const QVariant &v)
     return text ? WeatherModels::fromName(*text) : std::nullopt;
 }
 
-void writeValues(QSettings &settings, const AppState &state, Forecast::WeatherModel model)
+// What a save writes.
+struct StoredValues
 {
-    settings.setValue(kId, state.cityId());
-    settings.setValue(kCity, state.cityName());
-    settings.setValue(kRow, state.cityRow());
-    settings.setValue(kCol, state.cityCol());
-    settings.setValue(kAdv, state.hideAds());
-    settings.setValue(kFavorites, encodeFavorites(state.favorites()));
-    settings.setValue(kModel, WeatherModels::name(model));
+    int id = 0;
+    QString city;
+    QString row;
+    QString col;
+    bool hideAds = false;
+    QList<int> favorites;
+    QList<SavedPlace> places;
+    Forecast::WeatherModel model = Forecast::WeatherModel::Um4_60;
+};
+
+void writeValues(QSettings &settings, const StoredValues &values)
+{
+    settings.setValue(kId, values.id);
+    settings.setValue(kCity, values.city);
+    settings.setValue(kRow, values.row);
+    settings.setValue(kCol, values.col);
+    settings.setValue(kAdv, values.hideAds);
+    settings.setValue(kFavorites, encodeFavorites(values.favorites));
+    settings.setValue(kModel, WeatherModels::name(values.model));
+    settings.setValue(kPlaces, encodePlaces(values.places));
 }
 
-// The file at `path` holds the state's values and the model, as a new read finds them.
-bool holdsValues(const QString &path, const AppState &state, Forecast::WeatherModel model)
+// The file at `path` holds the values, as a new read finds them.
+bool holdsValues(const QString &path, const StoredValues &values)
 {
     const QSettings read(path, QSettings::NativeFormat);
     const std::optional<QString> favorites = favoritesText(read.value(kFavorites));
-    return read.status() == QSettings::NoError && readInt(read.value(kId)) == state.cityId()
-        && readText(read.value(kCity)) == state.cityName() && readText(read.value(kRow)) == state.cityRow()
-        && readText(read.value(kCol)) == state.cityCol() && readBool(read.value(kAdv)) == state.hideAds() && favorites
-        && decodeFavorites(*favorites) == state.favorites() && readModel(read.value(kModel)) == model;
+    const std::optional<QString> places = favoritesText(read.value(kPlaces));
+    return read.status() == QSettings::NoError && readInt(read.value(kId)) == values.id
+        && readText(read.value(kCity)) == values.city && readText(read.value(kRow)) == values.row
+        && readText(read.value(kCol)) == values.col && readBool(read.value(kAdv)) == values.hideAds && favorites
+        && decodeFavorites(*favorites) == values.favorites && readModel(read.value(kModel)) == values.model && places
+        && decodePlaces(*places) == values.places;
 }
 
-// Writes the state's values over the store at `path`; a failed save leaves the old file as it
-// was. The reason of a failure, or empty.
-QString writeStore(const QString &path, const AppState &state, Forecast::WeatherModel model)
+// Writes the values over the store at `path`; a failed save leaves the old file as it was. The
+// reason of a failure, or empty.
+QString writeStore(const QString &path, const StoredValues &values)
 {
     return writeSettingsFile(
-        path, QSettings::NativeFormat, [&](QSettings &write) { writeValues(write, state, model); },
-        [&](const QString &written) { return holdsValues(written, state, model); });
+        path, QSettings::NativeFormat, [&](QSettings &write) { writeValues(write, values); },
+        [&](const QString &written) { return holdsValues(written, values); });
 }
 
 } // namespace
@@ -241,6 +331,16 @@ void Preferences::loadNow(AppState &state, const RebuildRequest &rebuild)
     const auto value = [&](const QString &key) { return m_unreadable ? QVariant() : s.value(key); };
 
     rebuild([&] {
+        // The places come first, so that a place id below finds its place.
+        const QVariant places = value(kPlaces);
+        if (places.isValid()) {
+            const std::optional<QString> text = favoritesText(places);
+            if (const auto read = text ? decodePlaces(*text) : std::nullopt)
+                state.setSavedPlaces(*read);
+            else
+                warnWrongType(kPlaces);
+        }
+
         QStringList logged;
         const QVariant id = value(kId);
         if (id.isValid()) {
@@ -310,14 +410,44 @@ void Preferences::loadNow(AppState &state, const RebuildRequest &rebuild)
         }
 
         debugPrintEx(QStringLiteral("-> _loadPreferences(): ") + logged.join(QStringLiteral(", ")));
+
+        // A place given for the run becomes the current one; the stored current place is kept
+        // for the saves while it stays so.
+        m_heldCity.reset();
+        if (const std::optional<SavedPlace> &option = appSettings().place) {
+            m_heldCity = HeldCity{option->id, state.cityId(), state.cityName(), state.cityRow(), state.cityCol()};
+            choosePlace(state, *option);
+            debugPrintEx(QStringLiteral("-> Place for this run: ") + option->name);
+        }
         state.setPrefsLoaded(true);
     });
 }
 
 void Preferences::saveNow(const AppState &state)
 {
+    StoredValues values{state.cityId(),
+                        state.cityName(),
+                        state.cityRow(),
+                        state.cityCol(),
+                        state.hideAds(),
+                        state.favorites(),
+                        {},
+                        m_heldModel.value_or(state.weatherModel())};
+    if (m_heldCity && m_heldCity->optionId == state.cityId()) {
+        values.id = m_heldCity->id;
+        values.city = m_heldCity->name;
+        values.row = m_heldCity->row;
+        values.col = m_heldCity->col;
+    } else {
+        m_heldCity.reset(); // the user has moved on from the run's place
+    }
+    // The places kept: the one written as current and the favourite ones.
+    for (const SavedPlace &place : state.savedPlaces()) {
+        if (place.id == values.id || values.favorites.contains(place.id))
+            values.places.append(place);
+    }
     const QString path = store().fileName();
-    const QString failure = writeStore(path, state, m_heldModel.value_or(state.weatherModel()));
+    const QString failure = writeStore(path, values);
     // The next load reads what is on disk now: the new file, or the old one after a failure.
     m_store.reset();
     m_unreadable = false;
@@ -325,8 +455,8 @@ void Preferences::saveNow(const AppState &state)
         debugPrintEx(QStringLiteral("<!> The preferences cannot be saved to %1: %2").arg(path, failure));
         return;
     }
-    debugPrintEx(QStringLiteral("_savePreferences(): ")
-                 + QStringList{state.cityName(), state.cityRow(), state.cityCol(), boolText(state.hideAds()),
-                               listText(state.favorites())}
-                       .join(QStringLiteral(", ")));
+    debugPrintEx(
+        QStringLiteral("_savePreferences(): ")
+        + QStringList{values.city, values.row, values.col, boolText(values.hideAds), listText(values.favorites)}.join(
+            QStringLiteral(", ")));
 }

@@ -2,6 +2,7 @@
 // forecast, kept in QSettings.
 #pragma once
 
+#include "app/savedplace.h"
 #include "app/source.h"
 
 #include <QList>
@@ -14,9 +15,19 @@
 class AppState;
 class QSettings;
 
-// The seven stored entries ("id", "city", "row", "col", "adv", "favorites", "model") in the
+// The stored entries ("id", "city", "row", "col", "adv", "favorites", "model", "places") in the
 // platform's native settings store. One store object serves the whole run: load() reads it once,
-// save() writes all seven entries with the values AppState holds when the write runs.
+// save() writes all entries with the values AppState holds when the write runs.
+//
+// "places" is a JSON list of the chosen places that are not catalogue cities, [{"id":…,"name":
+// "…","detail":"…","lat":…,"lon":…,"tz":"…"}, …]: a save keeps the current place and the
+// favourite ones (whose ids stand in "id" and "favorites" like city ids). A file without it loads
+// with no places. A value that is not a JSON list is skipped with a warning; so is each entry that
+// savedPlaceFault refuses, has fields of the wrong type or repeats an id (the others load); only
+// the first kMaxSavedPlaces entries are read.
+//
+// A place given for the run (Settings::place, --place) becomes the current one after the load,
+// but is not stored as current: while it stays current, saves keep the stored current city.
 //
 // "model" is the chosen length as its model's name ("um4_60", "um4_120", "gfs"). A file without
 // it (written before there was a choice) loads with the default, um4_60; a value that is no model
@@ -57,6 +68,8 @@ public:
     // model an option set.
     void modelChosen() { m_heldModel.reset(); }
 
+    static constexpr int kMaxSavedPlaces = 500;
+
     // List notation of the log lines: [3, 1, 7].
     static QString listText(const QList<int> &list);
 
@@ -66,6 +79,16 @@ private:
     QString m_filePath;
     std::unique_ptr<QSettings> m_store;
     bool m_unreadable = false;
+    // The stored current city while the run's place (optionId) is the current one.
+    struct HeldCity
+    {
+        int optionId = 0;
+        int id = 0;
+        QString name;
+        QString row;
+        QString col;
+    };
+    std::optional<HeldCity> m_heldCity;
     // The stored model while an option of this run overrides it.
     std::optional<Forecast::WeatherModel> m_heldModel;
 };

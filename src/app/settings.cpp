@@ -5,11 +5,13 @@
 
 #include <QCommandLineParser>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 namespace {
 
 const QString kSourceOption = QStringLiteral("source");
 const QString kModelOption = QStringLiteral("model");
+const QString kPlaceOption = QStringLiteral("place");
 const QString kApiOption = QStringLiteral("api-url");
 const QString kServiceOption = QStringLiteral("service-url");
 const QString kConfigOption = QStringLiteral("config-url");
@@ -41,6 +43,10 @@ void Settings::addOptions(QCommandLineParser &parser)
                       QStringLiteral("The weather model for this run, in place of the chosen length: um4_60 (2 "
                                      "days), um4_120 (5 days) or gfs (10 days)."),
                       QStringLiteral("MODEL")});
+    parser.addOption({kPlaceOption,
+                      QStringLiteral("The place for this run, in place of the chosen city: a place's name, or a "
+                                     "point as LAT,LON in degrees (54.87,19.94)."),
+                      QStringLiteral("NAME|LAT,LON")});
     parser.addOption(
         {kApiOption, QStringLiteral("Base address of the service's JSON API (model source)."), QStringLiteral("URL")});
     parser.addOption({kServiceOption, QStringLiteral("Base address of the meteogram service."), QStringLiteral("URL")});
@@ -48,7 +54,33 @@ void Settings::addOptions(QCommandLineParser &parser)
         {kConfigOption, QStringLiteral("Address of the remote configuration document."), QStringLiteral("URL")});
 }
 
-Settings Settings::resolve(const QCommandLineParser &parser, const QProcessEnvironment &env, QString *error)
+std::optional<SavedPlace> Settings::placeArgument(const QString &text, const PlaceNameLookup &lookup, QString *error)
+{
+    static const QRegularExpression point(QStringLiteral(R"(^\s*([+-]?\d+(?:\.\d+)?)\s*,\s*([+-]?\d+(?:\.\d+)?)\s*$)"));
+    const QRegularExpressionMatch match = point.match(text);
+    if (match.hasMatch()) {
+        if (const std::optional<SavedPlace> place =
+                pointPlace(match.captured(1).toDouble(), match.captured(2).toDouble()))
+            return place;
+        *error =
+            QStringLiteral("--place: \"%1\" is no point on the Earth (latitude -90…90, longitude -180…180)").arg(text);
+        return std::nullopt;
+    }
+    const QString name = text.trimmed();
+    if (name.isEmpty()) {
+        *error = QStringLiteral("--place takes a place's name or LAT,LON");
+        return std::nullopt;
+    }
+    std::optional<SavedPlace> place = lookup ? lookup(name) : std::nullopt;
+    if (place && !savedPlaceFault(*place).isEmpty())
+        place.reset();
+    if (!place)
+        *error = QStringLiteral("--place: no place is called \"%1\"").arg(name);
+    return place;
+}
+
+Settings Settings::resolve(const QCommandLineParser &parser, const QProcessEnvironment &env, QString *error,
+                           const PlaceNameLookup &lookup)
 {
     Settings s;
     QString source;
@@ -63,6 +95,14 @@ Settings Settings::resolve(const QCommandLineParser &parser, const QProcessEnvir
         s.model = WeatherModels::fromName(model);
         if (!s.model && error && error->isEmpty())
             *error = QStringLiteral("--model takes um4_60, um4_120 or gfs, not \"%1\"").arg(model);
+    }
+    QString place;
+    override(place, parser, kPlaceOption, env, QStringLiteral("METEOGRAM_PLACE"));
+    if (env.contains(QStringLiteral("METEOGRAM_PLACE")) || parser.isSet(kPlaceOption)) {
+        QString placeError;
+        s.place = placeArgument(place, lookup, &placeError);
+        if (error && error->isEmpty())
+            *error = placeError;
     }
     override(s.apiUrl, parser, kApiOption, env, QStringLiteral("METEOGRAM_API_URL"));
     override(s.serviceBaseUrl, parser, kServiceOption, env, QStringLiteral("METEOGRAM_SERVICE_URL"));

@@ -1,14 +1,20 @@
 // Addresses and texts the app is configured with: compiled defaults, environment, command line.
 #pragma once
 
+#include "app/savedplace.h"
 #include "app/source.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QCommandLineParser;
 class QProcessEnvironment;
+
+// What --place NAME goes through: a place's name to the place (the gazetteer's search); nothing
+// when no place has the name.
+using PlaceNameLookup = std::function<std::optional<SavedPlace>(const QString &name)>;
 
 struct Settings
 {
@@ -17,6 +23,8 @@ struct Settings
     // The weather model (the forecast's length) for this run only, in place of the stored choice;
     // nothing leaves the stored choice in force.
     std::optional<Forecast::WeatherModel> model;
+    // The place for this run only, in place of the stored current city (not stored as current).
+    std::optional<SavedPlace> place;
     // Base address of the service's JSON API (the run list and the series), no trailing slash.
     QString apiUrl = QStringLiteral("https://devmgramapi.meteo.pl");
     // Scheme and host of the meteogram service's legacy site (map page and picture), no trailing
@@ -34,13 +42,20 @@ struct Settings
     QString aboutCreditLine =
         QStringLiteral("Список городов: GeoNames (geonames.org), лицензия CC BY 4.0. Прогноз: модель UM.");
 
-    // Adds --source, --model, --api-url, --service-url and --config-url to the parser.
+    // Adds --source, --model, --place, --api-url, --service-url and --config-url to the parser.
     static void addOptions(QCommandLineParser &parser);
-    // Defaults, then METEOGRAM_SOURCE / METEOGRAM_MODEL / METEOGRAM_API_URL /
+    // Defaults, then METEOGRAM_SOURCE / METEOGRAM_MODEL / METEOGRAM_PLACE / METEOGRAM_API_URL /
     // METEOGRAM_SERVICE_URL / METEOGRAM_CONFIG_URL, then the options (which win). A source other
-    // than "model" or "picture", or a model other than "um4_60", "um4_120" or "gfs", keeps the
-    // default and sets *error.
-    static Settings resolve(const QCommandLineParser &parser, const QProcessEnvironment &env, QString *error = nullptr);
+    // than "model" or "picture", a model other than "um4_60", "um4_120" or "gfs", or a place that
+    // placeArgument refuses keeps the default and sets *error (the first error wins).
+    static Settings resolve(const QCommandLineParser &parser, const QProcessEnvironment &env, QString *error = nullptr,
+                            const PlaceNameLookup &lookup = {});
+
+    // The place of --place: "LAT,LON" (two decimal numbers with a point, degrees north and east,
+    // spaces allowed around them: "54.87,19.94", "-33.9, 151.2") is that point (pointPlace);
+    // anything else is a name, given to `lookup`. Nothing, with *error set, for a point off the
+    // Earth ("95, 20"), a name that finds no place, or an empty text.
+    static std::optional<SavedPlace> placeArgument(const QString &text, const PlaceNameLookup &lookup, QString *error);
 };
 
 // The settings of this process; main() sets them once before anything reads them.

@@ -56,17 +56,14 @@ int completeSteps(WeatherModel model, int intervalSeconds)
     return intervalSeconds > 0 ? forecastHours(model) * 3600 / intervalSeconds : 0;
 }
 
-QString titlePrefix(WeatherModel model)
+QString titlePrefix(WeatherModel model, bool catalogueCity)
 {
-    switch (model) {
-    case WeatherModel::Um4_60:
-        break;
-    case WeatherModel::Um4_120:
-        return QStringLiteral("Прогноз на 5 дней для г. ");
-    case WeatherModel::Gfs:
-        return QStringLiteral("Прогноз на 10 дней для г. ");
-    }
-    return QStringLiteral("Прогноз на 48 часов для г. ");
+    QString length = QStringLiteral("Прогноз на 48 часов");
+    if (model == WeatherModel::Um4_120)
+        length = QStringLiteral("Прогноз на 5 дней");
+    else if (model == WeatherModel::Gfs)
+        length = QStringLiteral("Прогноз на 10 дней");
+    return length + (catalogueCity ? QStringLiteral(" для г. ") : QStringLiteral(": "));
 }
 
 bool inUmArea(double lat, double lon)

@@ -29,8 +29,9 @@ int shownHours(WeatherModel model);
 int completeSteps(WeatherModel model, int intervalSeconds);
 
 // The title line's text before the city's name: "Прогноз на 48 часов для г. ", "Прогноз на 5 дней
-// для г. ", "Прогноз на 10 дней для г. ".
-QString titlePrefix(WeatherModel model);
+// для г. ", "Прогноз на 10 дней для г. "; before a place that is no catalogue city (a village, a
+// point) the "для г." goes: "Прогноз на 48 часов: ", "Прогноз на 5 дней: ", "Прогноз на 10 дней: ".
+QString titlePrefix(WeatherModel model, bool catalogueCity = true);
 
 // Whether a place (degrees north and east) lies in the regional UM model's area: the grid cell
 // nearest to it is one the service publishes. A place outside it (or not finite) gets GFS.

@@ -10,8 +10,9 @@
 
 // What kind of failure ended a request, for the line the user reads under the error mark: the
 // service could not be reached, it did not answer in time, it answered with an error status, or
-// its answer could not be used.
-enum class FailureKind { Network, Timeout, Status, BadAnswer };
+// its answer could not be used; or the source has no forecast of that kind for the place, and the
+// failure's text, in Russian, says so to the user.
+enum class FailureKind { Network, Timeout, Status, BadAnswer, NotOffered };
 
 // Why an operation failed: the text for the log, its kind, and the HTTP status for Status. A
 // service that is busy (429, 503) may say when to ask again: retryAfter (UTC; invalid when it did

@@ -26,6 +26,7 @@ ForecastController::ForecastController(AppState &state, std::unique_ptr<Forecast
             show(waiting, *m_loadCity);
     });
     connect(&m_state, &AppState::weatherModelChanged, this, &ForecastController::titlePrefixChanged);
+    connect(&m_state, &AppState::cityIdChanged, this, &ForecastController::titlePrefixChanged);
     m_ageTimer.setInterval(60 * 1000);
     connect(&m_ageTimer, &QTimer::timeout, this, &ForecastController::ageChanged);
 }
@@ -58,7 +59,8 @@ ForecastController::CityKey ForecastController::currentCity() const
 QString ForecastController::titlePrefix() const
 {
     return WeatherModels::titlePrefix(source() == Forecast::Source::Model ? m_state.weatherModel()
-                                                                          : Forecast::WeatherModel::Um4_60);
+                                                                          : Forecast::WeatherModel::Um4_60,
+                                      !m_state.cityIsPlace());
 }
 
 void ForecastController::chooseWeatherModel(Forecast::WeatherModel model)
@@ -268,6 +270,8 @@ QString ForecastController::failureMessage(const Failure &failure)
         return QStringLiteral("Сервис не успел ответить");
     case FailureKind::Status:
         return QStringLiteral("Сервис прогноза ответил ошибкой %1").arg(failure.status);
+    case FailureKind::NotOffered:
+        return failure.text;
     case FailureKind::BadAnswer:
         break;
     }

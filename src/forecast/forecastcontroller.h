@@ -74,7 +74,8 @@ class ForecastController : public QObject
     // The newest load failed while the cached forecast stays on screen.
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
     // The title line's text before the city's name: the chosen length's for the model source
-    // ("Прогноз на 5 дней для г. "), the 48 hours' for the picture, which has that length only.
+    // ("Прогноз на 5 дней для г. "; "Прогноз на 5 дней: " for a place that is no catalogue city), the
+    // 48 hours' for the picture, which has that length only.
     Q_PROPERTY(QString titlePrefix READ titlePrefix NOTIFY titlePrefixChanged)
 
 public:

@@ -6,6 +6,8 @@
 #include "forecast/forecastimageprovider.h"
 #include "forecast/forecastload.h"
 
+#include <QTimer>
+
 PictureSource::PictureSource(AppState &state)
     : m_state(state)
 {
@@ -13,6 +15,14 @@ PictureSource::PictureSource(AppState &state)
 
 ForecastLoad *PictureSource::startLoad(QObject *parent)
 {
+    if (m_state.cityIsPlace()) {
+        // The service draws its picture for the catalogue's grid cells only.
+        debugPrintEx(QStringLiteral("<!> No picture forecast for a place that is not a catalogue city: ")
+                     + m_state.cityName());
+        auto *load = new ForecastLoad(parent);
+        QTimer::singleShot(0, load, [load] { load->fail(Failure{kOnlyCataloguePicture, FailureKind::NotOffered}); });
+        return load;
+    }
     return getPage(m_state, m_picture, parent);
 }
 

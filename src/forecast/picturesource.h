@@ -17,6 +17,11 @@ class AppState;
 class PictureSource : public ForecastSource
 {
 public:
+    // What a place that is not a catalogue city gets instead of a picture (its load fails with
+    // this text, FailureKind::NotOffered, and a "<!> " log line; nothing is requested).
+    static inline const QString kOnlyCataloguePicture =
+        QStringLiteral("Картинка прогноза есть только для городов из списка");
+
     explicit PictureSource(AppState &state);
 
     Forecast::Source kind() const override { return Forecast::Source::Picture; }

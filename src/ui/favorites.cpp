@@ -6,10 +6,19 @@
 
 namespace {
 
-// The favourites the catalogue holds, in name order; empty without a catalogue.
+// The favourites the catalogue or the saved places hold, in name order (a place as a record with
+// its name and id); without a catalogue, the places alone.
 QList<City> favoriteList(const AppState &state)
 {
-    return state.hasCatalogue() ? favoriteCities(*state.cityCatalogue(), state.favorites()) : QList<City>{};
+    QList<City> list = state.hasCatalogue() ? favoriteCities(*state.cityCatalogue(), state.favorites()) : QList<City>{};
+    for (const SavedPlace &place : favoritePlaces(state)) {
+        City record;
+        record.id = place.id;
+        record.name = place.name;
+        list.append(record);
+    }
+    sortCities(list);
+    return list;
 }
 
 qsizetype indexOfId(const QList<City> &list, int id)
@@ -23,6 +32,12 @@ qsizetype indexOfId(const QList<City> &list, int id)
 
 void stepTo(AppState &state, int id, const QString &logPrefix, const Action &save)
 {
+    if (const SavedPlace *place = isPlaceId(id) ? state.savedPlace(id) : nullptr) {
+        const SavedPlace chosen = *place;
+        debugPrintEx(logPrefix + chosen.name);
+        choosePlace(state, chosen, save);
+        return;
+    }
     state.setCityId(id);
     if (!state.hasCatalogue())
         return;

@@ -2,6 +2,7 @@
 // function runs on an X display of its own, so CTest can run them side by side; the checks
 // read the app's log, the stand-in's request lines, the preferences file and a few pixels of
 // screen grabs (never whole-image comparisons).
+#include "app/savedplace.h"
 #include "e2eharness.h"
 
 #include <QDir>
@@ -178,6 +179,9 @@ private slots:
     void noServiceNoCacheShowsTheMarkAndRetries();
     void windowComesBackWhereItWasLeft();
     void windowKeepsItsMinimumSize();
+    void placeOptionPoint();
+    void placeOptionRefused_data();
+    void placeOptionRefused();
 };
 
 bool TestEndToEnd::startShowing(Session &s, const QMap<QString, QString> &prefs, const QMap<QString, QString> &env)
@@ -1338,4 +1342,57 @@ void TestEndToEnd::windowKeepsItsMinimumSize()
     QVERIFY2(size.width() >= 480 && size.height() >= 360,
              qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
     QVERIFY(size.width() < 960);
+}
+
+// --place LAT,LON: the point is the run's place, its label the title's name, its coordinates the
+// model's request point and the cache's key; the stored city stays the stored current one.
+void TestEndToEnd::placeOptionPoint()
+{
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    s.setSource(QStringLiteral("model"));
+    QVERIFY(s.startStandin());
+    s.writePreferences({{QStringLiteral("id"), QStringLiteral("3")}});
+    QVERIFY(s.startApp({QStringLiteral("--place"), QStringLiteral("54.87, 19.94")}));
+    QVERIFY(s.waitForWindow());
+    QVERIFY(
+        !s.app().waitForMessage(QStringLiteral("-> Place for this run: Точка 54,87° с. ш., 19,94° в. д.")).isEmpty());
+    const QString series = s.app().waitForMessage(QStringLiteral("-> getSeries(model):  "));
+    QVERIFY2(series.contains(QStringLiteral(R"({"point":{"lat":"54.8700","lon":"19.9400"},"date":)")),
+             qPrintable(series));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
+    QVERIFY(waitUntil([&] { return !s.cachedForecasts().isEmpty(); }, 10000));
+    QCOMPARE(s.cachedForecasts().size(), 1);
+    QCOMPARE(QFileInfo(s.cachedForecasts().constFirst()).fileName(),
+             QString::number(placeIdForPoint(54.87, 19.94)) + ".model.fc");
+    s.stopApp();
+    QVERIFY(s.preferencesText().contains(QStringLiteral("id=3")));
+}
+
+void TestEndToEnd::placeOptionRefused_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("latitude off the Earth")
+        << QStringLiteral("95, 20")
+        << QStringLiteral("--place: \"95, 20\" is no point on the Earth (latitude -90…90, longitude -180…180)");
+    QTest::newRow("longitude off the Earth")
+        << QStringLiteral("54,181")
+        << QStringLiteral("--place: \"54,181\" is no point on the Earth (latitude -90…90, longitude -180…180)");
+    QTest::newRow("a name nothing is called")
+        << QStringLiteral("Нигдеград") << QStringLiteral("--place: no place is called \"Нигдеград\"");
+}
+
+// A --place that gives no place ends the start with exit status 2 and says why.
+void TestEndToEnd::placeOptionRefused()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, message);
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    QVERIFY(s.startStandin());
+    QVERIFY(s.startApp({QStringLiteral("--place"), place}));
+    QVERIFY(s.app().waitForExit(20000));
+    QCOMPARE(s.app().exitCode(), 2);
+    QVERIFY2(s.app().lines().contains(message), qPrintable(s.app().lines().join('\n')));
 }

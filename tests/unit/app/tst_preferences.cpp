@@ -1,12 +1,18 @@
 // Preferences: load, save, restart round trips and damaged stores.
 #include "app/appstate.h"
+#include "app/place.h"
 #include "app/preferences.h"
+#include "app/savedplace.h"
 #include "app/settings.h"
 #include "filesizelimit.h"
 #include "logcapture.h"
+#include "ui/favorites.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -32,6 +38,31 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+SavedPlace yantarny()
+{
+    return SavedPlace{placeIdForGeoname(555312),
+                      QStringLiteral("Янтарный"),
+                      QStringLiteral("Россия, Калининградская обл."),
+                      54.8717,
+                      19.9411,
+                      QStringLiteral("Europe/Kaliningrad")};
+}
+
+// A valid stored place as JSON, with the geoname id given.
+QByteArray placeJson(qint64 geonameId, const QByteArray &name = "Янтарный")
+{
+    return "{\"id\":" + QByteArray::number(placeIdForGeoname(geonameId)) + ",\"name\":\"" + name
+        + "\",\"lat\":54.87,\"lon\":19.94,\"tz\":\"Europe/Kaliningrad\"}";
+}
+
+QList<int> placeIds(const AppState &state)
+{
+    QList<int> ids;
+    for (const SavedPlace &place : state.savedPlaces())
+        ids << place.id;
+    return ids;
 }
 
 } // namespace
@@ -306,6 +337,173 @@ private slots:
         prefs.modelChosen();
         prefs.saveNow(state);
         QCOMPARE(QSettings(path(), QSettings::NativeFormat).value("model").toString(), QStringLiteral("um4_60"));
+    }
+
+    // The current place and the favourite ones come back after a restart, with the other
+    // preferences; a place that is neither is not kept. Names in any script survive.
+    void placesRoundTrip()
+    {
+        const SavedPlace point = *pointPlace(-33.9, 151.2);
+        SavedPlace telAviv{
+            placeIdForGeoname(293397),       QStringLiteral("תל אביב-יפו"), QStringLiteral("ישראל"), 32.0809, 34.7806,
+            QStringLiteral("Asia/Jerusalem")};
+        const SavedPlace dropped{placeIdForGeoname(1), QStringLiteral("Забытое"), QString(), 50.0, 20.0, QString()};
+        AppState before;
+        choosePlace(before, dropped);
+        choosePlace(before, point);
+        choosePlace(before, telAviv);
+        choosePlace(before, yantarny());
+        before.setFavorites({2, point.id, telAviv.id});
+        before.setHideAds(true);
+        LogCapture log;
+        {
+            Preferences prefs(path());
+            prefs.saveNow(before);
+        }
+        AppState after;
+        Preferences reread(path());
+        reread.loadNow(after, kRunAtOnce);
+        QCOMPARE(after.cityId(), yantarny().id);
+        QCOMPARE(after.cityName(), QStringLiteral("Янтарный"));
+        QCOMPARE(after.cityRow(), before.cityRow());
+        QCOMPARE(after.cityCol(), before.cityCol());
+        QCOMPARE(after.favorites(), (QList<int>{2, point.id, telAviv.id}));
+        QVERIFY(after.hideAds());
+        QCOMPARE(after.savedPlaces(), (QList<SavedPlace>{point, telAviv, yantarny()}));
+        QCOMPARE(cityPlace(after)->timeZone.id(), QByteArray("Europe/Kaliningrad"));
+        // The existing lines stay as they were, with no warning.
+        QCOMPARE(log.messages(),
+                 (QStringList{QStringLiteral("_savePreferences(): Янтарный, %1, %2, true, [2, %3, %4]")
+                                  .arg(before.cityRow(), before.cityCol())
+                                  .arg(point.id)
+                                  .arg(telAviv.id),
+                              QStringLiteral("-> _loadPreferences(): %1, Янтарный, %2, %3, true, [2, %4, %5]")
+                                  .arg(yantarny().id)
+                                  .arg(before.cityRow(), before.cityCol())
+                                  .arg(point.id)
+                                  .arg(telAviv.id)}));
+    }
+
+    // "places" written by something else: a bad entry is skipped with a warning, the good ones and
+    // every other preference load.
+    void badPlaces_data()
+    {
+        QTest::addColumn<QVariant>("places");
+        QTest::addColumn<QList<int>>("loaded");
+        QTest::addColumn<QStringList>("warnings");
+        const int good = placeIdForGeoname(555312);
+        const QString notAList =
+            QStringLiteral("-> WARNING: stored preference \"places\" has the wrong type; it is ignored");
+        const auto text = [](const QByteArray &json) { return QVariant(QString::fromUtf8(json)); };
+        QTest::newRow("an object") << text("{\"id\":1}") << QList<int>{} << QStringList{notAList};
+        QTest::newRow("not JSON") << text("[{") << QList<int>{} << QStringList{notAList};
+        QTest::newRow("a number") << QVariant(5) << QList<int>{} << QStringList{notAList};
+        QTest::newRow("a list of the ini kind")
+            << QVariant(QVariantList{1, 2}) << QList<int>{} << QStringList{notAList};
+        QTest::newRow("an entry that is not an object")
+            << text("[7," + placeJson(555312) + "]") << QList<int>{good}
+            << QStringList{"-> WARNING: stored place 0 is ignored: not an object"};
+        QTest::newRow("an id as text")
+            << text("[{\"id\":\"1000555312\",\"name\":\"X\",\"lat\":1,\"lon\":2}]") << QList<int>{}
+            << QStringList{"-> WARNING: stored place 0 is ignored: a field is missing or has the wrong type"};
+        QTest::newRow("coordinates as text")
+            << text("[{\"id\":1000555312,\"name\":\"X\",\"lat\":\"54\",\"lon\":2}]") << QList<int>{}
+            << QStringList{"-> WARNING: stored place 0 is ignored: a field is missing or has the wrong type"};
+        QTest::newRow("no name")
+            << text("[{\"id\":1000555312,\"lat\":54,\"lon\":20}]") << QList<int>{}
+            << QStringList{"-> WARNING: stored place 0 is ignored: a field is missing or has the wrong type"};
+        QTest::newRow("a catalogue id") << text("[{\"id\":5,\"name\":\"X\",\"lat\":54,\"lon\":20}]") << QList<int>{}
+                                        << QStringList{
+                                               "-> WARNING: stored place 0 is ignored: the id 5 is not a place id"};
+        QTest::newRow("a control character in the name")
+            << text("[" + placeJson(1, "a\\u0007b") + "," + placeJson(555312) + "]") << QList<int>{good}
+            << QStringList{"-> WARNING: stored place 0 is ignored: the name or the detail holds control characters"};
+        QTest::newRow("a name of 10 000 characters")
+            << text("[" + placeJson(1, QByteArray(10000, 'x')) + "," + placeJson(555312) + "]") << QList<int>{good}
+            << QStringList{
+                   "-> WARNING: stored place 0 is ignored: the name or the detail is longer than 200 characters"};
+        QTest::newRow("a right-to-left override")
+            << text("[" + placeJson(1, "\\u202Eabc") + "]") << QList<int>{}
+            << QStringList{"-> WARNING: stored place 0 is ignored: the name or the detail holds control characters"};
+        QTest::newRow("right-to-left letters are a name")
+            << text("[" + placeJson(1, "القاهرة") + "]") << QList<int>{placeIdForGeoname(1)} << QStringList{};
+        QTest::newRow("an id twice") << text("[" + placeJson(555312) + "," + placeJson(555312, "Другой") + "]")
+                                     << QList<int>{good}
+                                     << QStringList{"-> WARNING: stored place 1 is ignored: its id is there before"};
+        QByteArrayList many;
+        for (int i = 1; i <= 100000; ++i)
+            many << placeJson(i);
+        QList<int> firstOnes;
+        for (int i = 1; i <= Preferences::kMaxSavedPlaces; ++i)
+            firstOnes << placeIdForGeoname(i);
+        QTest::newRow("10^5 entries") << text("[" + many.join(',') + "]") << firstOnes
+                                      << QStringList{"-> WARNING: stored preference \"places\" holds 100000 entries; "
+                                                     "only the first 500 are read"};
+    }
+    void badPlaces()
+    {
+        QFETCH(QVariant, places);
+        QFETCH(QList<int>, loaded);
+        QFETCH(QStringList, warnings);
+        {
+            QSettings raw(path(), QSettings::NativeFormat);
+            raw.setValue("id", 4);
+            raw.setValue("city", QStringLiteral("Вильнюс (ЛТ)"));
+            raw.setValue("adv", true);
+            raw.setValue("favorites", QStringLiteral("[2]"));
+            raw.setValue("places", places);
+        }
+        AppState state;
+        LogCapture log;
+        Preferences prefs(path());
+        prefs.loadNow(state, kRunAtOnce);
+        QVERIFY(state.prefsLoaded());
+        QCOMPARE(placeIds(state), loaded);
+        QCOMPARE(state.cityId(), 4);
+        QCOMPARE(state.cityName(), QStringLiteral("Вильнюс (ЛТ)"));
+        QVERIFY(state.hideAds());
+        QCOMPARE(state.favorites(), QList<int>{2});
+        QStringList warned = log.messages();
+        warned.removeLast();
+        QCOMPARE(warned, warnings);
+        QCOMPARE(log.messages().last(),
+                 QStringLiteral("-> _loadPreferences(): 4, Вильнюс (ЛТ), null, null, true, [2]"));
+    }
+
+    // --place: the run's place is current, but saves keep the stored city as current until the
+    // user goes elsewhere; starring it keeps it among the places.
+    void placeOptionIsNotStoredAsCurrent()
+    {
+        writeFile(path(), "[General]\nid=3\ncity=Gdansk\nrow=347\ncol=210\n");
+        const SavedPlace point = *pointPlace(54.87, 19.94);
+        Settings settings;
+        settings.place = point;
+        setAppSettings(settings);
+        const auto restore = qScopeGuard([] { setAppSettings(Settings()); });
+        AppState state;
+        LogCapture log;
+        Preferences prefs(path());
+        prefs.loadNow(state, kRunAtOnce);
+        QCOMPARE(state.cityId(), point.id);
+        QCOMPARE(state.cityName(), point.name);
+        QVERIFY(log.messages().contains("-> Place for this run: " + point.name));
+        const auto stored = [&](const char *key) { return QSettings(path(), QSettings::NativeFormat).value(key); };
+
+        state.setFavorites({point.id});
+        prefs.saveNow(state);
+        QCOMPARE(stored("id").toString(), QStringLiteral("3"));
+        QCOMPARE(stored("city").toString(), QStringLiteral("Gdansk"));
+        QCOMPARE(stored("row").toString(), QStringLiteral("347"));
+        QVERIFY(stored("places").toString().contains(QString::number(point.id)));
+
+        City riga;
+        riga.id = 5;
+        riga.name = QStringLiteral("Рига (ЛВ)");
+        riga.row = QStringLiteral("272");
+        riga.col = QStringLiteral("293");
+        applyCityRecord(state, riga, [&] { prefs.saveNow(state); });
+        QCOMPARE(stored("id").toString(), QStringLiteral("5"));
+        QCOMPARE(stored("city").toString(), QStringLiteral("Рига (ЛВ)"));
     }
 
     void unparsableFileIsLeftAloneUntilASave()

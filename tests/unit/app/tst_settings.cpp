@@ -114,6 +114,84 @@ private slots:
         QCOMPARE(s.model ? WeatherModels::name(*s.model) : QString(), model);
         QCOMPARE(problem, error);
     }
+
+    // --place / METEOGRAM_PLACE: LAT,LON is a point at once; anything else is a name for the
+    // lookup; a point off the Earth or a name nothing is called is an error.
+    void place_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<int>("id"); // 0: no place
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        const int yantarny = placeIdForGeoname(555312);
+        const QString offEarth =
+            QStringLiteral("--place: \"%1\" is no point on the Earth (latitude -90…90, longitude -180…180)");
+        QTest::newRow("none") << QStringList{} << QStringList{} << 0 << ""
+                              << "";
+        QTest::newRow("a point") << QStringList{"--place", "54.87,19.94"} << QStringList{}
+                                 << placeIdForPoint(54.87, 19.94) << "Точка 54,87° с. ш., 19,94° в. д."
+                                 << "";
+        QTest::newRow("a point with spaces and signs")
+            << QStringList{"--place", " -33.9 , +151.2 "} << QStringList{} << placeIdForPoint(-33.9, 151.2)
+            << "Точка 33,9° ю. ш., 151,2° в. д."
+            << "";
+        QTest::newRow("whole degrees, west") << QStringList{} << QStringList{"METEOGRAM_PLACE=0,-70"}
+                                             << placeIdForPoint(0, -70) << "Точка 0° с. ш., 70° з. д."
+                                             << "";
+        QTest::newRow("latitude off the Earth")
+            << QStringList{"--place", "95, 20"} << QStringList{} << 0 << "" << offEarth.arg("95, 20");
+        QTest::newRow("longitude off the Earth")
+            << QStringList{"--place", "54,-180.5"} << QStringList{} << 0 << "" << offEarth.arg("54,-180.5");
+        QTest::newRow("a name") << QStringList{"--place", "Янтарный"} << QStringList{} << yantarny << "Янтарный"
+                                << "";
+        QTest::newRow("a name with a comma goes to the lookup")
+            << QStringList{"--place", "Янтарный, Россия"} << QStringList{} << yantarny << "Янтарный"
+            << "";
+        QTest::newRow("a name nothing is called") << QStringList{"--place", "Нигдеград"} << QStringList{} << 0 << ""
+                                                  << "--place: no place is called \"Нигдеград\"";
+        QTest::newRow("empty") << QStringList{"--place", " "} << QStringList{} << 0 << ""
+                               << "--place takes a place's name or LAT,LON";
+        QTest::newRow("option wins over the environment")
+            << QStringList{"--place", "54.87,19.94"} << QStringList{"METEOGRAM_PLACE=Нигдеград"}
+            << placeIdForPoint(54.87, 19.94) << "Точка 54,87° с. ш., 19,94° в. д."
+            << "";
+        QTest::newRow("a lookup's place that is no place is refused")
+            << QStringList{"--place", "Сломанный"} << QStringList{} << 0 << ""
+            << "--place: no place is called \"Сломанный\"";
+    }
+    void place()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        QCommandLineParser parser;
+        Settings::addOptions(parser);
+        QVERIFY(parser.parse(QStringList{"meteogram"} + args));
+        QProcessEnvironment environment;
+        for (const QString &pair : env)
+            environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        QStringList looked;
+        const PlaceNameLookup lookup = [&](const QString &text) -> std::optional<SavedPlace> {
+            looked << text;
+            if (text.startsWith(QStringLiteral("Янтарный")))
+                return SavedPlace{placeIdForGeoname(555312), QStringLiteral("Янтарный"), QString(), 54.87, 19.94, {}};
+            if (text == QStringLiteral("Сломанный"))
+                return SavedPlace{placeIdForGeoname(1), QStringLiteral("Сломанный"), QString(), 95.0, 19.94, {}};
+            return std::nullopt;
+        };
+        QString problem;
+        const Settings s = Settings::resolve(parser, environment, &problem, lookup);
+        QCOMPARE(problem, error);
+        QCOMPARE(s.place ? s.place->id : 0, id);
+        QCOMPARE(s.place ? s.place->name : QString(), name);
+        // Coordinates never go to the lookup.
+        QCOMPARE(looked.isEmpty(),
+                 id >= pointIdBase || error.startsWith("--place: \"") || args.isEmpty()
+                     || error.startsWith("--place takes"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,5 +1,6 @@
 // ForecastCache: the last forecast of each city and source on disk, its bad files and unwritable
 // directories, and the texts that date a cached forecast.
+#include "app/savedplace.h"
 #include "filesizelimit.h"
 #include "forecast/forecastcache.h"
 #include "forecast/imageex.h"
@@ -170,6 +171,48 @@ private slots:
         QCOMPARE(cache.load(17, row, col, source)->payload, newer.payload);
         QCOMPARE(cache.load(17, row, col, source)->run, QStringLiteral("2026121712"));
         QCOMPARE(QDir(cache.directory()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(log.messages(), QStringList());
+    }
+
+    // A chosen place is cached under its place id like a city, with or without a grid cell; the
+    // largest ids (points near 90° N 180° E) still name their files.
+    void placeEntries_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("col");
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("a gazetteer place in the grid")
+            << placeIdForGeoname(555312) << QStringLiteral("331") << QStringLiteral("227") << QString();
+        QTest::newRow("a place outside the grid, 10 days")
+            << placeIdForGeoname(1273294) << QString() << QString() << QStringLiteral("gfs");
+        QTest::newRow("the largest point id")
+            << placeIdForPoint(90.0, 180.0) << QString() << QString() << QStringLiteral("um4_120");
+        QTest::newRow("the smallest point id") << placeIdForPoint(-90.0, -180.0) << QString() << QString() << QString();
+    }
+    void placeEntries()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, row);
+        QFETCH(QString, col);
+        QFETCH(QString, variant);
+        QTemporaryDir dir;
+        ForecastCache cache(dir.path());
+        ForecastCache::Entry entry = makeEntry(id, Forecast::Source::Model);
+        entry.row = row;
+        entry.col = col;
+        entry.variant = variant;
+        LogCapture log;
+        QVERIFY(cache.store(entry));
+        const QString name = QString::number(id)
+            + (variant.isEmpty() ? QStringLiteral(".model.fc") : QStringLiteral(".model-%1.fc").arg(variant));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+        const std::optional<ForecastCache::Entry> loaded = cache.load(id, row, col, Forecast::Source::Model, variant);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->cityId, id);
+        QCOMPARE(loaded->payload, entry.payload);
+        // Another cell (a catalogue city's) is not this entry.
+        QVERIFY(!cache.load(id, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model, variant));
         QCOMPARE(log.messages(), QStringList());
     }
 

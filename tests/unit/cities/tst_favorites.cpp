@@ -1,6 +1,7 @@
 // The favourites operations: the favourite test, the filter, the name order, stepping,
 // applying a city and toggling.
 #include "app/appstate.h"
+#include "app/savedplace.h"
 #include "logcapture.h"
 #include "ui/favorites.h"
 
@@ -39,6 +40,25 @@ QList<int> idsOf(const QList<City> &list)
     for (const City &city : list)
         ids << city.id;
     return ids;
+}
+
+// Places that are not catalogue cities; with kCatalogue's cities the name order of favourites
+// 2, 4 and these is Борисов, Вильнюс (4), Минск (2), Точка…, Янтарный.
+SavedPlace place(qint64 geonameId, const QString &name, double lat, double lon)
+{
+    return SavedPlace{placeIdForGeoname(geonameId), name, QString(), lat, lon, QStringLiteral("Europe/Minsk")};
+}
+const SavedPlace kYantarny = place(555312, QStringLiteral("Янтарный"), 54.8717, 19.9411);
+const SavedPlace kBorisov = place(630429, QStringLiteral("Борисов"), 54.2279, 28.5050);
+const SavedPlace kPoint = *pointPlace(54.87, 19.94);
+
+AppState &withPlaces(AppState &state, bool catalogue, const QList<int> &favorites)
+{
+    if (catalogue)
+        state.setCityCatalogue(parseCatalogue(kCatalogue));
+    state.setSavedPlaces({kYantarny, kBorisov, kPoint});
+    state.setFavorites(favorites);
+    return state;
 }
 
 } // namespace
@@ -208,6 +228,79 @@ private slots:
         }
         QCOMPARE(forward, (QList<int>{4, 3, 1, 2, 4}));
         QCOMPARE(backward, (QList<int>{2, 1, 3, 4, 2}));
+    }
+
+    // Cities and places step together in name order, whichever was marked first; a favourite
+    // place whose record is gone is skipped as a city the catalogue lacks is.
+    void stepThroughCitiesAndPlaces_data()
+    {
+        QTest::addColumn<bool>("catalogue");
+        QTest::addColumn<QList<int>>("favorites");
+        QTest::addColumn<QList<int>>("forward");
+        const int y = kYantarny.id, b = kBorisov.id, p = kPoint.id;
+        QTest::newRow("mixed") << true << QList<int>{2, y, 4, b, p} << QList<int>{b, 4, 2, p, y, b};
+        QTest::newRow("mixed, marked in another order")
+            << true << QList<int>{p, b, 2, y, 4} << QList<int>{b, 4, 2, p, y, b};
+        QTest::newRow("a place id without its record")
+            << true << QList<int>{2, placeIdForGeoname(1), y} << QList<int>{2, y, 2, y, 2, y};
+        QTest::newRow("places alone, no catalogue") << false << QList<int>{y, 2, b} << QList<int>{b, y, b, y, b, y};
+    }
+    void stepThroughCitiesAndPlaces()
+    {
+        QFETCH(bool, catalogue);
+        QFETCH(QList<int>, favorites);
+        QFETCH(QList<int>, forward);
+        AppState state;
+        withPlaces(state, catalogue, favorites);
+        QList<int> ahead;
+        int id = 5;
+        for (qsizetype i = 0; i < forward.size(); ++i)
+            ahead << (id = nextFavoriteCityId(state, id));
+        QCOMPARE(ahead, forward);
+        // Backwards the same ring, the other way round.
+        QList<int> back;
+        for (qsizetype i = 0; i < forward.size() - 1; ++i)
+            back.prepend(id = previousFavoriteCityId(state, id));
+        QCOMPARE(back, forward.mid(0, forward.size() - 1));
+    }
+
+    // Stepping onto a place makes it the current one (name, id, its grid cell), logged by name;
+    // stepping on to a city brings the city's own row and column back.
+    void goToPlaceAndBack()
+    {
+        AppState state;
+        withPlaces(state, true, {2, kYantarny.id});
+        state.setCityId(2);
+        int saves = 0;
+        LogCapture capture;
+        goToNextFavoriteCity(state, [&] { ++saves; });
+        QCOMPARE(state.cityId(), kYantarny.id);
+        QCOMPARE(state.cityName(), QStringLiteral("Янтарный"));
+        QCOMPARE(placeGridCell(kYantarny), std::make_pair(state.cityRow(), state.cityCol()));
+        QVERIFY(!state.cityRow().isEmpty());
+        QCOMPARE(capture.messages(), QStringList{"-> Next favorite city: Янтарный"});
+        QCOMPARE(saves, 1);
+        goToNextFavoriteCity(state, [&] { ++saves; });
+        QCOMPARE(state.cityId(), 2);
+        QCOMPARE(state.cityName(), QStringLiteral("Минск (РБ)"));
+        QCOMPARE(state.cityRow(), QStringLiteral("352"));
+        QCOMPARE(state.cityCol(), QStringLiteral("355"));
+        QCOMPARE(saves, 2);
+    }
+
+    // The star marks the current place as it marks a city.
+    void togglePlace()
+    {
+        AppState state;
+        withPlaces(state, true, {2});
+        choosePlace(state, kBorisov);
+        QVERIFY(!isFavorieCity(state, kBorisov.id));
+        toggleFavoriteCity(state, {}, {});
+        QCOMPARE(state.favorites(), (QList<int>{2, kBorisov.id}));
+        QVERIFY(isFavorieCity(state, kBorisov.id));
+        QCOMPARE(favoritePlaces(state), QList<SavedPlace>{kBorisov});
+        toggleFavoriteCity(state, {}, {});
+        QCOMPARE(state.favorites(), QList<int>{2});
     }
 
     void applyWritesInOrderThenSaves()

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "forecast/forecastcache.h"
 #include "forecast/forecastcontroller.h"
+#include "places/gazetteer.h"
 #include "ui/engine.h"
 #include "ui/meteogramitem.h"
 #include "ui/myhomepagestate.h"
@@ -55,13 +56,12 @@ void describeApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(METEOGRAM_VERSION));
 }
 
-// --place NAME: the place a name stands for. This is the one point where the option meets the
-// gazetteer's search (src/places); until that search is there, a name finds no place and the
-// option takes LAT,LON only.
+// --place NAME|LAT,LON: the place the text stands for, by the gazetteer's search (the best match,
+// or the typed point with the time zone of the nearest place). The one point where the option
+// meets the gazetteer; it reads its file only when the option is given.
 std::optional<SavedPlace> lookUpPlaceName(const QString &name)
 {
-    Q_UNUSED(name);
-    return std::nullopt;
+    return resolvePlaceArgument(name);
 }
 
 struct Options

@@ -60,8 +60,13 @@ std::optional<SavedPlace> Settings::placeArgument(const QString &text, const Pla
     const QRegularExpressionMatch match = point.match(text);
     if (match.hasMatch()) {
         if (const std::optional<SavedPlace> place =
-                pointPlace(match.captured(1).toDouble(), match.captured(2).toDouble()))
+                pointPlace(match.captured(1).toDouble(), match.captured(2).toDouble())) {
+            // The look-up knows more of a point (its time zone) when it can place it.
+            if (const std::optional<SavedPlace> known = lookup ? lookup(text) : std::nullopt;
+                known && known->id == place->id && savedPlaceFault(*known).isEmpty())
+                return known;
             return place;
+        }
         *error =
             QStringLiteral("--place: \"%1\" is no point on the Earth (latitude -90…90, longitude -180…180)").arg(text);
         return std::nullopt;

@@ -304,13 +304,6 @@ std::optional<Coordinates> parseCoordinates(QStringView text)
     return point;
 }
 
-QString pointLabel(double latitude, double longitude)
-{
-    return QStringLiteral("Точка %1° %2, %3° %4")
-        .arg(degreesText(latitude), latitude < 0 ? QStringLiteral("ю. ш.") : QStringLiteral("с. ш."),
-             degreesText(longitude), longitude < 0 ? QStringLiteral("з. д.") : QStringLiteral("в. д."));
-}
-
 QString Gazetteer::defaultPath()
 {
     return QStringLiteral(":/qt/qml/Meteogram/assets/gazetteer.bin");
@@ -565,12 +558,9 @@ QString Gazetteer::zoneNear(double latitude, double longitude) const
 
 SavedPlace Gazetteer::pointPlace(double latitude, double longitude)
 {
-    SavedPlace place;
-    place.latitude = roundToHundredth(latitude);
-    place.longitude = roundToHundredth(longitude);
-    place.id = placeIdForPoint(place.latitude, place.longitude);
-    place.name = pointLabel(place.latitude, place.longitude);
-    if (load())
+    // Rounded as the id is, so the place's point is the one its id and label name.
+    SavedPlace place = ::pointPlace(roundToHundredth(latitude), roundToHundredth(longitude)).value_or(SavedPlace{});
+    if (place.id != 0 && load())
         place.timeZone = zoneNear(place.latitude, place.longitude);
     return place;
 }

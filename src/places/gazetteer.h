@@ -32,9 +32,6 @@ struct Coordinates
 };
 std::optional<Coordinates> parseCoordinates(QStringView text);
 
-// "Точка 54,87° с. ш., 19,94° в. д." (ю. ш. / з. д. for south and west), two decimals.
-QString pointLabel(double latitude, double longitude);
-
 class Gazetteer
 {
 public:

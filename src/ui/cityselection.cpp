@@ -3,6 +3,7 @@
 
 #include "app/appstate.h"
 #include "app/logging.h"
+#include "app/savedplace.h"
 #include "places/gazetteer.h"
 #include "ui/myhomepagestate.h"
 
@@ -164,8 +165,17 @@ void CitySelection::searchPlaces(const QString &text)
 
 void CitySelection::choosePlace(int index)
 {
-    if (index >= 0 && index < m_places.size())
-        emit placeChosen(m_places.at(index));
+    if (index < 0 || index >= m_places.size())
+        return;
+    const SavedPlace place = m_places.at(index);
+    emit placeChosen(place);
+    AppState &state = m_state;
+    const Action save = m_save;
+    const auto change = [&state, place, save] { ::choosePlace(state, place, save); };
+    if (m_rebuild)
+        m_rebuild(change);
+    else
+        change();
 }
 
 QVariantList CitySelection::placesForQml() const

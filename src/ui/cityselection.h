@@ -23,7 +23,7 @@ QString cityRecordText(const City &city);
 // cities, each group in name order) and writes one trace line per row; it does not follow
 // later changes. choose(row) applies that row's city inside a rebuild request of the home
 // screen. Below the cities, "Другие места": the gazetteer's places (or the typed point) for the
-// text typed so far, from two letters on; choosePlace(index) announces one with placeChosen.
+// text typed so far, from two letters on; choosePlace(index) makes one the current place.
 // Without a catalogue (or without its "cities" list) there are no rows; entries of the
 // list that are not cities have none either.
 class CitySelection : public QAbstractListModel
@@ -70,7 +70,8 @@ public:
     // Finds the places for the typed text: typed coordinates give their point; other text needs
     // two letters or digits, else the list is empty.
     Q_INVOKABLE void searchPlaces(const QString &text);
-    // Announces the place at index of the last search with placeChosen.
+    // Makes the place at index of the last search the current place (as choose() does a city),
+    // announcing it with placeChosen.
     Q_INVOKABLE void choosePlace(int index);
     const QList<SavedPlace> &places() const { return m_places; }
     QVariantList placesForQml() const;

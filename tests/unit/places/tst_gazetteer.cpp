@@ -214,12 +214,12 @@ void TestGazetteer::pointAsSearchResult()
 
     found = gazetteer.search(QStringLiteral("-33.9 18.4"));
     QCOMPARE(found.size(), 1);
-    QCOMPARE(found.first().name, QStringLiteral("Точка 33,90° ю. ш., 18,40° в. д."));
+    QCOMPARE(found.first().name, QStringLiteral("Точка 33,9° ю. ш., 18,4° в. д."));
     QCOMPARE(found.first().timeZone, QStringLiteral("Africa/Johannesburg"));
 
     // Far from every place of the fixture: no zone rather than a wrong one.
     found = gazetteer.search(QStringLiteral("-10.5, -140.25"));
-    QCOMPARE(found.first().name, QStringLiteral("Точка 10,50° ю. ш., 140,25° з. д."));
+    QCOMPARE(found.first().name, QStringLiteral("Точка 10,5° ю. ш., 140,25° з. д."));
     QVERIFY(found.first().timeZone.isEmpty());
     // The same point typed in another notation is the same place.
     QCOMPARE(gazetteer.search(QStringLiteral("54,874 19,934")).first().id,

@@ -266,16 +266,27 @@ QByteArray MeteogramItem::rasterContent() const
 MeteogramKeyItem::MeteogramKeyItem(QQuickItem *parent)
     : ZoomedPaintedItem(parent)
 {
-    const QSizeF size = MeteogramChart::keyImplicitSize();
+    const QSizeF size = m_chart.keyImplicitSize();
     setImplicitSize(size.width(), size.height());
+}
+
+void MeteogramKeyItem::setChart(const MeteogramChart &chart)
+{
+    if (chart == m_chart)
+        return;
+    m_chart = chart;
+    const QSizeF size = m_chart.keyImplicitSize();
+    setImplicitSize(size.width(), size.height());
+    emit chartChanged();
+    update();
 }
 
 void MeteogramKeyItem::paintContent(QPainter *painter, const QRectF &rect)
 {
-    MeteogramChart::paintKey(painter, rect);
+    m_chart.paintKey(painter, rect);
 }
 
 QByteArray MeteogramKeyItem::rasterContent() const
 {
-    return QByteArrayLiteral("key");
+    return "key " + m_chart.keyContentKey();
 }

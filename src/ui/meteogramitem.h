@@ -128,17 +128,28 @@ private:
     QDateTime m_now;
 };
 
-// The key of every mark of the chart, laid out anew for the item's size (wrapped, smaller or in
-// columns as the room asks, never cut); its implicit size is a comfortable single column.
+// The key of `chart` (the marks of its forecast; every mark for an empty chart), laid out anew
+// for the item's size (wrapped, smaller or in columns as the room asks, never cut); its implicit
+// size is a comfortable single column.
 class MeteogramKeyItem : public ZoomedPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(MeteogramChart chart READ chart WRITE setChart NOTIFY chartChanged)
 
 public:
     explicit MeteogramKeyItem(QQuickItem *parent = nullptr);
 
+    MeteogramChart chart() const { return m_chart; }
+    void setChart(const MeteogramChart &chart);
+
+signals:
+    void chartChanged();
+
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
     QByteArray rasterContent() const override;
+
+private:
+    MeteogramChart m_chart;
 };

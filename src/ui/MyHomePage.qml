@@ -80,7 +80,8 @@ Page {
             readonly property real edge: 8
             readonly property real gap: 16
             readonly property bool switchBeside: title.implicitWidth / 2 + gap + lengthSwitch.width + edge <= width / 2
-            height: title.height + (lengthSwitch.visible && !switchBeside ? lengthSwitch.height : 0)
+            readonly property real switchHeight: lengthSwitch.visible ? lengthSwitch.height : 0
+            height: switchBeside ? Math.max(title.height, switchHeight) : title.height + switchHeight
             color: Theme.titleBackground
 
             Label {

@@ -125,7 +125,7 @@ private slots:
         QVERIFY(!titleBox.intersects(switchBox));
 
         // The forecast area starts under the title line, which holds both.
-        QVERIFY(sceneRect(item("forecastArea")).top() >= switchBox.bottom());
+        QTRY_VERIFY(sceneRect(item("forecastArea")).top() >= switchBox.bottom());
     }
 
     // A title that no width holds beside the switch is cut short with an ellipsis within the line,

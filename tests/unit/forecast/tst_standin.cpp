@@ -893,6 +893,13 @@ private slots:
             QVERIFY(error.error != QJsonParseError::NoError);
             return;
         }
+        if (name == QLatin1String("truncated")) {
+            // The first half of the normal answer, byte for byte: no JSON.
+            const QByteArray whole = ModelAnswer::seriesAnswer(54.7065, 20.5110, kWinterRun);
+            QCOMPARE(answer.body, whole.left(whole.size() / 2));
+            QVERIFY(error.error != QJsonParseError::NoError);
+            return;
+        }
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(answer.header("Content-Type"), QByteArray("application/json"));
         const QJsonObject object = document.object();
@@ -963,6 +970,13 @@ private slots:
             QCOMPARE(values.value(Series::dewPoint).size(), 60);
             for (double v : values.value(Series::airTemperature))
                 QVERIFY(std::abs(v) < 80);
+        } else if (name == QLatin1String("null-series")) {
+            QCOMPARE(data.size(), 34);
+            QVERIFY(data.value(Series::windGust).isNull());
+            for (auto it = data.begin(); it != data.end(); ++it) {
+                if (it.key() != Series::windGust)
+                    QCOMPARE(it.value(), normal.value("data").toObject().value(it.key()));
+            }
         } else {
             QFAIL(qPrintable("no check for " + name));
         }

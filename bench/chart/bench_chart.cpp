@@ -248,7 +248,7 @@ void BM_Key(benchmark::State &state)
     QImage image = canvas(360, 900, 1.0);
     for (auto _ : state) {
         QPainter painter(&image);
-        MeteogramChart::paintKey(&painter, QRectF(0, 0, 360, 900));
+        MeteogramChart().paintKey(&painter, QRectF(0, 0, 360, 900));
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -311,7 +311,7 @@ int writePictures(const QString &prefix)
     for (const QSize &size : {QSize(360, 900), QSize(900, 420)}) {
         QImage image = canvas(size.width(), size.height(), 1);
         QPainter painter(&image);
-        MeteogramChart::paintKey(&painter, QRectF(QPointF(0, 0), size));
+        MeteogramChart().paintKey(&painter, QRectF(QPointF(0, 0), size));
         painter.end();
         const QString file = QStringLiteral("%1-key-%2x%3.png").arg(prefix).arg(size.width()).arg(size.height());
         if (!image.save(file))

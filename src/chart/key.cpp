@@ -29,22 +29,148 @@ struct KeyLine
     QString text;
 };
 
-QList<QList<KeyLine>> keyGroups()
+// What of a forecast the key follows: the series it has (a bit per Sx) and the length of its
+// steps. A key of no forecast names every mark, hourly.
+struct KeyContent
+{
+    bool everything = true;
+    int interval = 3600;
+    quint64 series = 0;
+
+    explicit KeyContent(const MeteogramChart::Data *d)
+    {
+        if (!d)
+            return;
+        everything = false;
+        interval = d->interval;
+        for (int s = 0; s < SeriesCount; ++s) {
+            if (d->has(Sx(s)))
+                series |= quint64(1) << s;
+        }
+    }
+    bool has(Sx s) const { return everything || (series >> s & 1); }
+    bool hasAny(std::initializer_list<Sx> list) const
+    {
+        return std::any_of(list.begin(), list.end(), [&](Sx s) { return has(s); });
+    }
+    bool operator==(const KeyContent &other) const = default;
+};
+static_assert(SeriesCount <= 64);
+
+// Whether the chart draws a mark when its panel is there: the key names nothing the forecast
+// cannot show (the global model has no precipitation type, so its bars are all "not given").
+bool drawsMark(const KeyContent &c, MeteogramMark mark)
+{
+    using M = MeteogramMark;
+    switch (mark) {
+    case M::AirTemperature:
+        return c.has(Air);
+    case M::TemperatureRange:
+        return c.has(AirMin) && c.has(AirMax);
+    case M::FeelsLike:
+        return c.has(FeelsLike);
+    case M::DewPoint:
+        return c.has(Dew);
+    case M::Rain:
+    case M::Snow:
+    case M::Sleet:
+        return c.has(Precip) && c.has(PrecipType);
+    case M::PrecipitationOther:
+        return c.has(Precip);
+    case M::PrecipitationMax:
+        return c.has(PrecipMax);
+    case M::PrecipitationProbability:
+        return c.has(Prob);
+    case M::Storm:
+        return c.has(Storm) || c.has(Flash);
+    case M::Pressure:
+        return c.has(Pressure);
+    case M::WindSpeed:
+        return c.has(Wind);
+    case M::WindGust:
+        return c.has(Gust);
+    case M::WindDirection:
+        return c.has(Direction);
+    case M::CloudHigh:
+        return c.has(CloudHigh);
+    case M::CloudMedium:
+        return c.has(CloudMed);
+    case M::CloudLow:
+        return c.has(CloudLow);
+    case M::Fog:
+        return c.has(Fog);
+    case M::CloudTotal:
+        return c.has(CloudTotal);
+    case M::CloudBase01:
+        return c.has(Base01);
+    case M::CloudBase25:
+        return c.has(Base25);
+    case M::CloudBase45:
+        return c.has(Base45);
+    case M::CloudBase65:
+        return c.has(Base65);
+    case M::CloudBase79:
+        return c.has(Base79);
+    case M::Visibility:
+        return c.has(Visibility);
+    case M::Humidity:
+        return c.has(Humidity);
+    case M::ZeroLine: // whenever the temperature panel is, as its range may cross zero at any zoom
+    case M::Night:
+    case M::Now:
+        return true;
+    }
+    return true;
+}
+
+// A panel's heading in the key: the caption the chart gives the panel for this forecast, its
+// amounts per step and naming only what it draws.
+QString keyHeading(const KeyContent &c, const PanelRecipe &recipe)
+{
+    switch (recipe.panel) {
+    case MeteogramPanel::Precipitation:
+        return QStringLiteral("Осадки, %1").arg(meteogramAmountUnit(c.interval));
+    case MeteogramPanel::CloudBase:
+        if (!c.hasAny(recipe.left))
+            return QStringLiteral("Видимость, км");
+        if (!c.hasAny(recipe.right))
+            return QStringLiteral("Нижняя граница облаков, км");
+        break;
+    default:
+        break;
+    }
+    return MeteogramStyle::caption(recipe.panel);
+}
+
+// A mark's label for steps of the forecast's length: what is "за час" for hourly steps is
+// "за 3 ч" for three-hour ones.
+QString keyLabel(const KeyContent &c, const MeteogramStyle::Mark &m)
+{
+    static const QString hourly = QStringLiteral("за час");
+    if (c.interval == 3600 || !m.label.endsWith(hourly))
+        return m.label;
+    return m.label.chopped(hourly.size()) + QStringLiteral("за ") + meteogramStepText(c.interval);
+}
+
+QList<QList<KeyLine>> keyGroups(const KeyContent &content)
 {
     const MeteogramStyle &style = MeteogramStyle::standard();
     QList<QList<KeyLine>> groups;
-    const auto add = [&](std::optional<MeteogramPanel> panel) {
+    const auto add = [&](std::optional<MeteogramPanel> panel, const QString &heading) {
         QList<KeyLine> group;
-        group.append({nullptr, panel ? MeteogramStyle::caption(*panel) : MeteogramStyle::timeCaption()});
+        group.append({nullptr, heading});
         for (const MeteogramStyle::Mark &m : style.marks) {
-            if (m.panel == panel)
-                group.append({&m, m.label});
+            if (m.panel == panel && drawsMark(content, m.mark))
+                group.append({&m, keyLabel(content, m)});
         }
         groups.append(group);
     };
-    for (const PanelRecipe &recipe : panelRecipes())
-        add(recipe.panel);
-    add(std::nullopt);
+    // The panels the chart draws: those with any of their series (as the chart's layout decides).
+    for (const PanelRecipe &recipe : panelRecipes()) {
+        if (content.hasAny(recipe.left) || content.hasAny(recipe.right) || content.hasAny(recipe.other))
+            add(recipe.panel, keyHeading(content, recipe));
+    }
+    add(std::nullopt, MeteogramStyle::timeCaption());
     return groups;
 }
 
@@ -440,9 +566,9 @@ std::optional<MeteogramKeyLayout> layOutKey(const QList<QList<KeyLine>> &groups,
     return L;
 }
 
-MeteogramKeyLayout computeKeyLayout(const QRectF &rect)
+MeteogramKeyLayout computeKeyLayout(const QRectF &rect, const KeyContent &content)
 {
-    const QList<QList<KeyLine>> groups = keyGroups();
+    const QList<QList<KeyLine>> groups = keyGroups(content);
     constexpr int maxColumns = 6;
     // The largest size from `from` to `to` at which the key fits; at one size the fewest
     // columns, and the wider of the spacings given before the closer.
@@ -481,7 +607,7 @@ MeteogramKeyLayout computeKeyLayout(const QRectF &rect)
 
 } // namespace
 
-MeteogramKeyLayout MeteogramChart::keyLayout(const QRectF &rect)
+MeteogramKeyLayout MeteogramChart::keyLayout(const QRectF &rect) const
 {
     // The items paint the key at every frame of a zoom or a pan with the same rectangle: the
     // last layout of each thread is kept (a Qt Quick item paints on the render thread).
@@ -489,18 +615,20 @@ MeteogramKeyLayout MeteogramChart::keyLayout(const QRectF &rect)
     {
         QRectF rect;
         QFont font;
+        KeyContent content;
         MeteogramKeyLayout layout;
     };
     thread_local std::optional<Cached> cached;
     const QFont appFont = QGuiApplication::font();
-    if (!cached || cached->rect != rect || cached->font != appFont)
-        cached = Cached{rect, appFont, computeKeyLayout(rect)};
+    const KeyContent content(d.get());
+    if (!cached || cached->rect != rect || cached->font != appFont || !(cached->content == content))
+        cached = Cached{rect, appFont, content, computeKeyLayout(rect, content)};
     return cached->layout;
 }
 
-QSizeF MeteogramChart::keyImplicitSize()
+QSizeF MeteogramChart::keyImplicitSize() const
 {
-    const QList<QList<KeyLine>> groups = keyGroups();
+    const QList<QList<KeyLine>> groups = keyGroups(KeyContent(d.get()));
     const KeyFonts fonts(13);
     const KeyMetrics k(fonts, KeySpacing::Usual);
     double width = 0;
@@ -516,7 +644,15 @@ QSizeF MeteogramChart::keyImplicitSize()
     return QSizeF(std::ceil(width + k.gap * 2), std::ceil(height));
 }
 
-void MeteogramChart::paintKey(QPainter *painter, const QRectF &rect)
+QByteArray MeteogramChart::keyContentKey() const
+{
+    const KeyContent content(d.get());
+    if (content.everything)
+        return QByteArrayLiteral("every mark");
+    return QByteArray::number(content.interval) + ' ' + QByteArray::number(content.series, 16);
+}
+
+void MeteogramChart::paintKey(QPainter *painter, const QRectF &rect) const
 {
     if (!painter || rect.isEmpty())
         return;

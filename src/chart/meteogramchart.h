@@ -72,13 +72,19 @@ public:
     // What the chart draws at a step; invalid for a step out of range.
     MeteogramReadout readout(int step) const;
 
-    // Where the key's entries go in rect (logical pixels).
-    static MeteogramKeyLayout keyLayout(const QRectF &rect);
-    // The key of every mark, with the same style table, laid out by keyLayout() for rect and
-    // drawn only inside it.
-    static void paintKey(QPainter *painter, const QRectF &rect);
+    // Where the key's entries go in rect (logical pixels). The key follows the forecast: the
+    // headings of the panels the chart draws, with the chart's captions (amounts per step: "мм/3 ч"
+    // for three-hour steps), and only the marks of the series it has. An empty chart has the key
+    // of every mark, hourly.
+    MeteogramKeyLayout keyLayout(const QRectF &rect) const;
+    // The key, with the same style table, laid out by keyLayout() for rect and drawn only inside
+    // it.
+    void paintKey(QPainter *painter, const QRectF &rect) const;
     // A comfortable size of the key: one column, every label on one line, at 13 px.
-    static QSizeF keyImplicitSize();
+    QSizeF keyImplicitSize() const;
+    // What the key depends on besides its rectangle and this program: charts with equal keys here
+    // draw the same key.
+    QByteArray keyContentKey() const;
 
     // What a drawing at `now` depends on besides its rectangle, its pixel ratio and this program:
     // the forecast, the place and the hour the time axis starts at. Charts with equal keys draw

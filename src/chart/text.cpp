@@ -85,3 +85,14 @@ QString meteogramAmountUnit(int intervalSeconds)
         return QStringLiteral("мм/%1 мин").arg(intervalSeconds / 60);
     return QStringLiteral("мм/%1 с").arg(intervalSeconds);
 }
+
+QString meteogramStepText(int intervalSeconds)
+{
+    if (intervalSeconds == 3600)
+        return QStringLiteral("час");
+    if (intervalSeconds > 0 && intervalSeconds % 3600 == 0)
+        return QStringLiteral("%1 ч").arg(intervalSeconds / 3600);
+    if (intervalSeconds > 0 && intervalSeconds % 60 == 0)
+        return QStringLiteral("%1 мин").arg(intervalSeconds / 60);
+    return QStringLiteral("%1 с").arg(intervalSeconds);
+}

@@ -31,3 +31,6 @@ QString meteogramModelCaption(const QString &model);
 // The unit of an amount per step of the given length: "мм/ч" for an hour, "мм/3 ч" for three,
 // "мм/30 мин" for half an hour, "мм/90 с" for a length of no whole minutes.
 QString meteogramAmountUnit(int intervalSeconds);
+// The length of a step as a label says "за …": "час" for an hour, "3 ч" for three, "30 мин" for
+// half an hour, "90 с" for a length of no whole minutes.
+QString meteogramStepText(int intervalSeconds);

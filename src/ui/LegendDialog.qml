@@ -11,7 +11,7 @@ Dialog {
     objectName: "legendDialog"
 
     // The service's legend picture goes with its picture; the app's own drawing has a key drawn
-    // by the same code and style table as the chart.
+    // by the same code and style table as the chart, naming what the chart on screen draws.
     readonly property bool modelSource: ForecastController.source === Forecast.Model
     readonly property real naturalWidth: modelSource ? key.naturalSize.width : natural.implicitWidth
     readonly property real naturalHeight: modelSource ? key.naturalSize.height : natural.implicitHeight
@@ -99,6 +99,7 @@ Dialog {
             objectName: "legendKey"
             anchors.fill: view
             visible: root.modelSource
+            chart: ForecastController.chart
             zoom: view.zoom
             contentX: view.contentX
             contentY: view.contentY

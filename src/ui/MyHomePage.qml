@@ -57,6 +57,7 @@ Page {
             anchors.fill: legendView
             rasterName: "key"
             visible: ForecastController.source === Forecast.Model
+            chart: ForecastController.chart
             zoom: legendView.zoom
             contentX: legendView.contentX
             contentY: legendView.contentY
@@ -73,23 +74,30 @@ Page {
             id: titleLine
             objectName: "titleLine"
             width: parent.width
-            // The length choice sits beside the title when both fit, under it otherwise.
-            readonly property bool switchBeside: title.implicitWidth + 2 * lengthSwitch.width + 16 <= width
-            height: title.implicitHeight + (lengthSwitch.visible && !switchBeside ? lengthSwitch.height : 0)
+            // The title stays centred. The length choice sits at the right end when the centred
+            // title keeps `gap` clear of it, and under the title otherwise; the title is cut short
+            // only where even the whole width cannot hold it.
+            readonly property real edge: 8
+            readonly property real gap: 16
+            readonly property bool switchBeside: title.implicitWidth / 2 + gap + lengthSwitch.width + edge <= width / 2
+            readonly property real switchHeight: lengthSwitch.visible ? lengthSwitch.height : 0
+            height: switchBeside ? Math.max(title.height, switchHeight) : title.height + switchHeight
             color: Theme.titleBackground
 
             Label {
                 id: title
                 objectName: "titleText"
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, titleLine.width - 2 * titleLine.edge)
+                elide: Text.ElideRight
                 text: ForecastController.titlePrefix + AppState.cityName
                 color: Theme.blue
             }
             LengthSwitch {
                 id: lengthSwitch
                 visible: ForecastController.source === Forecast.Model
-                x: titleLine.switchBeside ? titleLine.width - width - 8 : (titleLine.width - width) / 2
-                y: titleLine.switchBeside ? 0 : title.implicitHeight
+                x: titleLine.switchBeside ? titleLine.width - width - titleLine.edge : (titleLine.width - width) / 2
+                y: titleLine.switchBeside ? 0 : title.height
             }
         }
 

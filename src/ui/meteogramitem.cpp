@@ -427,15 +427,24 @@ MeteogramKeyItem::MeteogramKeyItem(QQuickItem *parent)
 
 QSizeF MeteogramKeyItem::naturalSize() const
 {
-    return MeteogramChart::keyImplicitSize();
+    return m_chart.keyImplicitSize();
+}
+
+void MeteogramKeyItem::setChart(const MeteogramChart &chart)
+{
+    if (chart == m_chart)
+        return;
+    m_chart = chart;
+    emit chartChanged();
+    update();
 }
 
 void MeteogramKeyItem::paintContent(QPainter *painter, const QRectF &rect)
 {
-    MeteogramChart::paintKey(painter, rect);
+    m_chart.paintKey(painter, rect);
 }
 
 QByteArray MeteogramKeyItem::rasterContent() const
 {
-    return QByteArrayLiteral("key");
+    return "key " + m_chart.keyContentKey();
 }

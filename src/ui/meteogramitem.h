@@ -198,22 +198,32 @@ private:
     mutable bool m_layoutValid = false;
 };
 
-// The key of every mark of the chart, laid out anew for the item's size (wrapped, smaller or in
-// columns as the room asks, never cut). `naturalSize` is a comfortable single column, for a view
-// that fits the key to the window; it is measured when read, not as the item is made, since
-// measuring the key's text loads its fonts and the home screen's key only fills its panel.
+// The key of `chart` (the marks of its forecast; every mark for an empty chart), laid out anew
+// for the item's size (wrapped, smaller or in columns as the room asks, never cut).
+// `naturalSize` is a comfortable single column, for a view that fits the key to the window; it
+// is measured when read, not as the item is made or its chart set, since measuring the key's
+// text loads its fonts and the home screen's key only fills its panel.
 class MeteogramKeyItem : public ZoomedPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QSizeF naturalSize READ naturalSize CONSTANT)
+    Q_PROPERTY(MeteogramChart chart READ chart WRITE setChart NOTIFY chartChanged)
+    Q_PROPERTY(QSizeF naturalSize READ naturalSize NOTIFY chartChanged)
 
 public:
     explicit MeteogramKeyItem(QQuickItem *parent = nullptr);
 
     QSizeF naturalSize() const;
+    MeteogramChart chart() const { return m_chart; }
+    void setChart(const MeteogramChart &chart);
+
+signals:
+    void chartChanged();
 
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
     QByteArray rasterContent() const override;
+
+private:
+    MeteogramChart m_chart;
 };

@@ -697,13 +697,17 @@ QString brokenName(Broken broken)
         return QStringLiteral("numbers-as-text");
     case Broken::MillionSteps:
         return QStringLiteral("million-steps");
+    case Broken::Truncated:
+        return QStringLiteral("truncated");
+    case Broken::NullSeries:
+        return QStringLiteral("null-series");
     }
     return {};
 }
 
 std::optional<Broken> brokenFromName(QStringView name)
 {
-    for (int i = int(Broken::None); i <= int(Broken::MillionSteps); ++i)
+    for (int i = int(Broken::None); i <= int(Broken::NullSeries); ++i)
         if (name == brokenName(Broken(i)))
             return Broken(i);
     return std::nullopt;
@@ -712,7 +716,7 @@ std::optional<Broken> brokenFromName(QStringView name)
 QStringList brokenNames()
 {
     QStringList names;
-    for (int i = int(Broken::Html); i <= int(Broken::MillionSteps); ++i)
+    for (int i = int(Broken::Html); i <= int(Broken::NullSeries); ++i)
         names.append(brokenName(Broken(i)));
     return names;
 }
@@ -833,6 +837,10 @@ QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken, Model
         return htmlPage();
     if (broken == Broken::EmptyObject)
         return QByteArrayLiteral("{}");
+    if (broken == Broken::Truncated) {
+        const QByteArray whole = seriesAnswer(lat, lon, run, Broken::None, model, cutSteps);
+        return whole.left(whole.size() / 2);
+    }
     const QByteArray fstart = isoTime(run);
     if (broken == Broken::Data5)
         return "{\"data\":5,\"fstart\":\"" + fstart + "\"}";
@@ -890,6 +898,10 @@ QByteArray seriesAnswer(double lat, double lon, qint64 run, Broken broken, Model
         first = false;
         out.put('"');
         out.put(info.name);
+        if (broken == Broken::NullSeries && s == Gust) {
+            out.put("\":null");
+            continue;
+        }
         out.put("\":{\"data\":[");
         const int count = broken == Broken::Ragged ? std::max(0, steps - 4 * (s % 7)) : steps;
         // Amounts are per step: over a longer step, the hours' amounts add up.

@@ -98,10 +98,12 @@ enum class Broken {
     Ragged, // series: lengths 60, 56, 52, ..., 36 (the i-th series 60 - 4 * (i % 7)), the first one 60
     NumbersAsText, // series: every value a JSON string ("12.3")
     MillionSteps, // series: "airtmp_point" with kMillionSteps values, the others 60
+    Truncated, // series: the normal answer cut off in the middle (what a dropped upstream leaves)
+    NullSeries, // series: "wind_gust_max" is null instead of a series
 };
 // The names the control interface and --fault use: "html", "array", "empty-object", "no-um4_60",
 // "empty-um4_60", "data-5", "no-airtmp", "timestamp-text", "interval-0", "all-markers", "ragged",
-// "numbers-as-text", "million-steps" (and "none").
+// "numbers-as-text", "million-steps", "truncated", "null-series" (and "none").
 QString brokenName(Broken broken);
 std::optional<Broken> brokenFromName(QStringView name);
 QStringList brokenNames(); // every name but "none", in the order above

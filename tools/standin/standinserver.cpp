@@ -369,11 +369,17 @@ StandinServer::Response StandinServer::handleControl(const QString &path, const 
             return bad(QStringLiteral("newest must be incomplete, failing or normal"));
     }
     if (query.hasQueryItem(QStringLiteral("previousrun"))) {
-        // The service as it was one run earlier: a forecast cached now is older than the newest
-        // run once this is set back to 0.
-        if (flag(query, QStringLiteral("previousrun")))
+        // The service as it was N um4_60 runs earlier (1 for "1", "true" or nothing; 2 reaches the
+        // previous run of um4_120, whose runs are 12 hours apart): a forecast cached now is older
+        // than the newest run once this is set back to 0.
+        const QString value = query.queryItemValue(QStringLiteral("previousrun"));
+        bool number = false;
+        const int runs = flag(query, QStringLiteral("previousrun")) ? 1 : value.toInt(&number);
+        if (!flag(query, QStringLiteral("previousrun")) && (!number || runs < 0 || runs > 8))
+            return bad(QStringLiteral("previousrun must be 0 to 8"));
+        if (runs > 0)
             m_runStart = QDateTime::fromSecsSinceEpoch(ModelAnswer::newestRunAt(QDateTime::currentSecsSinceEpoch())
-                                                           - ModelAnswer::kRunSpacingSeconds,
+                                                           - runs * ModelAnswer::kRunSpacingSeconds,
                                                        Qt::UTC);
         else
             m_runStart.reset();

@@ -50,8 +50,8 @@ class QTcpSocket;
 //        retryafter=N adds "Retry-After: N" to the answers (with status=429 or 503: a busy service);
 //   /_control?newest=incomplete|failing|normal   the newest run of every model: its series cut to
 //        half the steps (a run the service has not finished), answered with status 500, or as usual;
-//   /_control?previousrun=1|0   the run list, the series and the map page as they were one um4_60
-//        run earlier, or as now again;
+//   /_control?previousrun=N|0   the run list, the series and the map page as they were N um4_60 runs
+//        earlier (N from 1 to 8; 2 is um4_120's previous run), or as now again;
 //   /_control?path=P&clear=1   clears the fault of P;   /_control?clear=1   clears every fault (and
 //        the newest run's trouble);
 //   /_control?width=630        sets the picture width;  /_control?resetcounts=1   zeroes the counts;

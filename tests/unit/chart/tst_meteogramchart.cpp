@@ -548,7 +548,7 @@ private slots:
             QImage image(720, 1800, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(2);
             QPainter painter(&image);
-            MeteogramChart::paintKey(&painter, QRectF(0, 0, 360, 900));
+            MeteogramChart().paintKey(&painter, QRectF(0, 0, 360, 900));
             return image;
         }();
         static const QImage chart = render(SampleForecast::chart(), QSize(1280, 800), 2, SampleForecast::now());
@@ -589,7 +589,7 @@ private slots:
         QFETCH(bool, readable);
         QFETCH(int, columns);
         const QRectF rect(QPointF(20, 30), size);
-        const MeteogramKeyLayout key = MeteogramChart::keyLayout(rect);
+        const MeteogramKeyLayout key = MeteogramChart().keyLayout(rect);
         QVERIFY(key.complete);
         QCOMPARE(key.fontPixels >= MeteogramKeyLayout::readablePixels, readable);
         QVERIFY(key.fontPixels >= MeteogramKeyLayout::smallestPixels);
@@ -667,7 +667,7 @@ private slots:
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::magenta);
         QPainter painter(&image);
-        MeteogramChart::paintKey(&painter, rect);
+        MeteogramChart().paintKey(&painter, rect);
         painter.end();
         QCOMPARE(countOutside(image, rect, Qt::magenta, true), 0);
         QImage text = image.copy();
@@ -689,8 +689,8 @@ private slots:
     // column at 13 px or more, no label wrapped.
     void keyImplicitSize()
     {
-        const QSizeF implicit = MeteogramChart::keyImplicitSize();
-        const MeteogramKeyLayout key = MeteogramChart::keyLayout(QRectF(QPointF(0, 0), implicit));
+        const QSizeF implicit = MeteogramChart().keyImplicitSize();
+        const MeteogramKeyLayout key = MeteogramChart().keyLayout(QRectF(QPointF(0, 0), implicit));
         QVERIFY(key.complete);
         QCOMPARE(key.columns, 1);
         QVERIFY(key.fontPixels >= 13);
@@ -698,7 +698,7 @@ private slots:
             QCOMPARE(entry.lines.size(), 1);
         // Narrower than its widest label: some label wraps instead of being cut.
         const MeteogramKeyLayout narrow =
-            MeteogramChart::keyLayout(QRectF(0, 0, std::floor(implicit.width() * 0.7), implicit.height() * 1.2));
+            MeteogramChart().keyLayout(QRectF(0, 0, std::floor(implicit.width() * 0.7), implicit.height() * 1.2));
         QVERIFY(narrow.complete);
         QVERIFY(std::any_of(narrow.entries.cbegin(), narrow.entries.cend(),
                             [](const MeteogramKeyEntry &e) { return e.lines.size() > 1; }));
@@ -709,15 +709,106 @@ private slots:
     void keyTooSmall()
     {
         const QRectF rect(10, 10, 90, 70);
-        const MeteogramKeyLayout key = MeteogramChart::keyLayout(rect);
+        const MeteogramKeyLayout key = MeteogramChart().keyLayout(rect);
         QVERIFY(!key.complete);
         QCOMPARE(key.fontPixels, MeteogramKeyLayout::smallestPixels);
         QImage image(120, 100, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::magenta);
         QPainter painter(&image);
-        MeteogramChart::paintKey(&painter, rect);
+        MeteogramChart().paintKey(&painter, rect);
         painter.end();
         QCOMPARE(countNear(image, QRectF(0, 0, 120, 100), Qt::magenta, 0), 120 * 100 - 90 * 70);
+    }
+
+    // The key follows the forecast of each length: the headings are the captions of the panels
+    // the chart draws (amounts per step), the marks are those of the series that came and no
+    // other, and a label that names the step names the forecast's step. The key of one forecast
+    // is not the saved picture of another's.
+    void keyFollowsForecast_data()
+    {
+        using M = MeteogramMark;
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("precipitation"); // the panel's heading
+        QTest::addColumn<QString>("step"); // how "за …" labels name the step
+        QTest::addColumn<QList<MeteogramMark>>("marks");
+        QTest::newRow("2 days") << QStringLiteral("um4_60-answer.json") << QStringLiteral("Осадки, мм/ч")
+                                << QStringLiteral("за час")
+                                << QList<M>{M::AirTemperature,
+                                            M::TemperatureRange,
+                                            M::ZeroLine,
+                                            M::PrecipitationOther,
+                                            M::Pressure,
+                                            M::WindSpeed,
+                                            M::CloudTotal,
+                                            M::CloudBase01,
+                                            M::CloudBase25,
+                                            M::Night,
+                                            M::Now};
+        QList<M> every;
+        for (const MeteogramStyle::Mark &m : style().marks)
+            every << m.mark;
+        QTest::newRow("5 days") << QStringLiteral("um4_120-answer.json") << QStringLiteral("Осадки, мм/ч")
+                                << QStringLiteral("за час") << every;
+        // The ten days' fixture sends no cloud base at all, and visibility and fog as null.
+        QList<M> global = every;
+        for (M m :
+             {M::CloudBase01, M::CloudBase25, M::CloudBase45, M::CloudBase65, M::CloudBase79, M::Visibility, M::Fog})
+            global.removeOne(m);
+        QTest::newRow("10 days") << QStringLiteral("gfs-answer.json") << QStringLiteral("Осадки, мм/3 ч")
+                                 << QStringLiteral("за 3 ч") << global;
+    }
+    void keyFollowsForecast()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, precipitation);
+        QFETCH(QString, step);
+        QFETCH(QList<MeteogramMark>, marks);
+        const ModelForecast forecast = answer(fixture);
+        const MeteogramChart chart(forecast, placeIn("Europe/Kaliningrad"));
+        const QRectF panel(0, 0, 240, 720); // the key panel of a 960 x 720 window
+        const MeteogramKeyLayout key = chart.keyLayout(panel);
+        QVERIFY(key.complete);
+        QVERIFY(key.fontPixels >= MeteogramKeyLayout::readablePixels);
+
+        QList<MeteogramMark> shown;
+        QStringList headings;
+        for (const MeteogramKeyEntry &entry : key.entries) {
+            if (!entry.mark) {
+                headings << entry.text;
+                continue;
+            }
+            shown << entry.mark->mark;
+            QVERIFY2(!entry.text.contains(QStringLiteral("за ")) || entry.text.endsWith(step), qPrintable(entry.text));
+        }
+        QCOMPARE(shown, marks);
+        QVERIFY(headings.contains(precipitation));
+        QStringList captions;
+        for (const MeteogramPanelLayout &p : chart.layout(QRectF(0, 0, 720, 720), forecast.firstStep).panels)
+            captions << p.caption;
+        captions << MeteogramStyle::timeCaption();
+        QCOMPARE(headings, captions);
+        for (MeteogramMark m : {MeteogramMark::TemperatureRange, MeteogramMark::PrecipitationMax}) {
+            if (marks.contains(m)) {
+                const auto it = std::find_if(key.entries.cbegin(), key.entries.cend(),
+                                             [&](const MeteogramKeyEntry &e) { return e.mark && e.mark->mark == m; });
+                QVERIFY2(it->text.endsWith(step), qPrintable(it->text));
+            }
+        }
+
+        // Its comfortable size holds just this key, and the saved picture tells it apart.
+        const QSizeF implicit = chart.keyImplicitSize();
+        const MeteogramKeyLayout fitted = chart.keyLayout(QRectF(QPointF(0, 0), implicit));
+        QVERIFY(fitted.complete);
+        QCOMPARE(fitted.columns, 1);
+        QCOMPARE(implicit.height() < MeteogramChart().keyImplicitSize().height(), marks.size() < style().marks.size());
+        QVERIFY(chart.keyContentKey() != MeteogramChart().keyContentKey());
+        for (const QString &other : {QStringLiteral("um4_60-answer.json"), QStringLiteral("um4_120-answer.json"),
+                                     QStringLiteral("gfs-answer.json")}) {
+            if (other != fixture)
+                QVERIFY(MeteogramChart(answer(other), placeIn("UTC")).keyContentKey() != chart.keyContentKey());
+        }
+        // The same forecast elsewhere has the same key.
+        QCOMPARE(MeteogramChart(forecast, placeIn("UTC")).keyContentKey(), chart.keyContentKey());
     }
 
     // Any rectangle, from a wide window to a thumbnail, gets the chart inside it and nowhere

@@ -208,12 +208,12 @@ private slots:
     void keyItem()
     {
         auto *item = new MeteogramKeyItem(m_window->contentItem());
-        QCOMPARE(item->naturalSize(), MeteogramChart::keyImplicitSize());
+        QCOMPARE(item->naturalSize(), MeteogramChart().keyImplicitSize());
         item->setSize(QSizeF(860, 420));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         const double dpr = m_window->devicePixelRatio();
-        const auto paintKey = [](QPainter *p, const QRectF &r) { MeteogramChart::paintKey(p, r); };
+        const auto paintKey = [](QPainter *p, const QRectF &r) { MeteogramChart().paintKey(p, r); };
         QVERIFY(differing(m_window->grabWindow(), expected(QSizeF(860, 420), dpr, 1, {}, paintKey)) < 0.001);
         item->setZoom(1.5);
         item->setContentX(200);

@@ -32,7 +32,9 @@
 
 using Content = ForecastController::Status;
 using Fault = StandinServer::Fault;
+using Newest = StandinServer::NewestRun;
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Newest)
 
 namespace {
 
@@ -402,6 +404,141 @@ private slots:
             QVERIFY(reload());
             QCOMPARE(m_forecast->status(), ForecastController::Shown);
             QVERIFY(m_forecast->chart().isValid());
+        }
+    }
+
+    // The five- and ten-day models against the faults their own shapes bring: an answer cut off,
+    // a series null, a newest run not finished or failing (the run before it, with its log line),
+    // a busy service on the series request. Each ends as the rules say with its one line, the
+    // preferences untouched; with the service well again a reload shows the chart, unless the
+    // service asked to wait: then the reload asks nothing.
+    void longForecastFaults_data()
+    {
+        QTest::addColumn<Forecast::WeatherModel>("model");
+        QTest::addColumn<Fault>("fault"); // on the model's series request
+        QTest::addColumn<Newest>("newest");
+        QTest::addColumn<Content>("content");
+        // The starts of the "<!> " and "-> Falling back" lines, in order; %1 is the run before the
+        // newest.
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("seriesRequests");
+        QTest::addColumn<bool>("waits"); // the service asked to wait: the reload asks nothing
+
+        using M = Forecast::WeatherModel;
+        const Content error = ForecastController::Failed, shown = ForecastController::Shown;
+        const auto broken = [](ModelAnswer::Broken b) {
+            Fault f;
+            f.answer = b;
+            return f;
+        };
+        const auto busy = [](int status, int seconds) {
+            Fault f;
+            f.status = status;
+            f.retryAfterSeconds = seconds;
+            return f;
+        };
+        const QString fallback = QStringLiteral("-> Falling back to run %1: ");
+        const QString notJson = QStringLiteral("the model answer is not JSON");
+        const QString wait = QStringLiteral("<!> The model service asks to wait until ");
+        for (const M model : {M::Um4_120, M::Gfs}) {
+            const char *days = model == M::Gfs ? "10 days" : "5 days";
+            const QString steps =
+                model == M::Gfs ? QStringLiteral("(40 of 80 steps)") : QStringLiteral("(60 of 120 steps)");
+            // A cut-off answer of the newest run gives way to the run before, which is cut off too.
+            QTest::addRow("%s, answer cut off", days)
+                << model << broken(ModelAnswer::Broken::Truncated) << Newest::Normal << error
+                << QStringList{fallback + notJson, QStringLiteral("<!> Cannot read the model's answer: ") + notJson}
+                << 2 << false;
+            QTest::addRow("%s, gusts null", days) << model << broken(ModelAnswer::Broken::NullSeries) << Newest::Normal
+                                                  << shown << QStringList() << 1 << false;
+            QTest::addRow("%s, newest run incomplete", days)
+                << model << Fault() << Newest::Incomplete << shown
+                << QStringList{fallback + QStringLiteral("the run is incomplete ") + steps} << 2 << false;
+            QTest::addRow("%s, newest run failing", days)
+                << model << Fault() << Newest::Failing << shown << QStringList{fallback + QStringLiteral("status 500")}
+                << 2 << false;
+            // A busy service is not asked for another run.
+            QTest::addRow("%s, 429 with Retry-After", days)
+                << model << busy(429, 600) << Newest::Normal << error
+                << QStringList{QStringLiteral("<!> The model service answered with status 429: "), wait} << 1 << true;
+            QTest::addRow("%s, 503 with Retry-After", days)
+                << model << busy(503, 120) << Newest::Normal << error
+                << QStringList{QStringLiteral("<!> The model service answered with status 503: "), wait} << 1 << true;
+        }
+    }
+    void longForecastFaults()
+    {
+        QFETCH(Forecast::WeatherModel, model);
+        QFETCH(Fault, fault);
+        QFETCH(Newest, newest);
+        QFETCH(Content, content);
+        QFETCH(QStringList, lines);
+        QFETCH(int, seriesRequests);
+        QFETCH(bool, waits);
+
+        const ModelAnswer::Model served =
+            model == Forecast::WeatherModel::Gfs ? ModelAnswer::Model::Gfs : ModelAnswer::Model::Um4_120;
+        const QString series = ModelAnswer::seriesPath(served);
+        const QByteArray prefs = kStoredPrefs + "model=" + ModelAnswer::modelName(served).toLatin1() + '\n';
+        QVERIFY(writeFile(prefsPath(), prefs));
+        m_source = Forecast::Source::Model;
+        // A fault's status replaces the answer's own: the newest run's trouble comes without one.
+        if (newest == Newest::Normal)
+            m_server.setFault(series, fault);
+        m_server.setNewestRun(newest);
+        const auto normal = qScopeGuard([this] { m_server.setNewestRun(Newest::Normal); });
+        LogCapture log;
+        QVERIFY(startRun());
+        QCOMPARE(m_state->weatherModel(), model);
+        QCOMPARE(m_server.requestCount(ModelAnswer::seriesPath()), 0);
+        QCOMPARE(m_server.requestCount(series), seriesRequests);
+        QCOMPARE(m_forecast->status(), content);
+
+        // The run before the newest of this model's list.
+        QList<qint64> runs = ModelAnswer::runsOf(served, m_server.newestRun());
+        std::sort(runs.begin(), runs.end(), std::greater<>());
+        const QString previous = runStamp(QDateTime::fromSecsSinceEpoch(runs.at(1), Qt::UTC));
+        QStringList seen;
+        for (const QString &message : log.messages()) {
+            if (message.startsWith(QLatin1String("<!> ")) || message.startsWith(QLatin1String("-> Falling back")))
+                seen << message;
+        }
+        QCOMPARE(seen.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString expected =
+                lines.at(i).contains(QLatin1String("%1")) ? lines.at(i).arg(previous) : lines.at(i);
+            QVERIFY2(seen.at(i).startsWith(expected), qPrintable(seen.at(i)));
+        }
+        if (content == ForecastController::Failed)
+            QVERIFY(!m_forecast->failureText().isEmpty());
+        else if (newest != Newest::Normal)
+            QCOMPARE(m_state->forecastDate(), previous);
+        if (fault.answer == ModelAnswer::Broken::NullSeries) {
+            // The chart and its key go without the gusts, and keep the mean wind.
+            QList<MeteogramMark> marks;
+            for (const MeteogramKeyEntry &entry : m_forecast->chart().keyLayout(QRectF(0, 0, 240, 720)).entries) {
+                if (entry.mark)
+                    marks << entry.mark->mark;
+            }
+            QVERIFY(!marks.contains(MeteogramMark::WindGust));
+            QVERIFY(marks.contains(MeteogramMark::WindSpeed));
+        }
+        QCOMPARE(readFile(prefsPath()), prefs);
+
+        m_server.clearFaults();
+        m_server.setNewestRun(Newest::Normal);
+        m_server.resetCounts();
+        QVERIFY(reload());
+        if (waits) {
+            QCOMPARE(m_forecast->status(), ForecastController::Failed);
+            QCOMPARE(m_server.requestCount(series) + m_server.requestCount(ModelAnswer::availablePath()), 0);
+            QVERIFY(m_forecast->failureText().startsWith(QStringLiteral("Сервис прогноза просит подождать до ")));
+        } else {
+            QCOMPARE(m_forecast->status(), ForecastController::Shown);
+            QVERIFY(m_forecast->chart().isValid());
+            QCOMPARE(
+                m_state->forecastDate(),
+                runStamp(QDateTime::fromSecsSinceEpoch(ModelAnswer::newestOf(served, m_server.newestRun()), Qt::UTC)));
         }
     }
 

@@ -893,6 +893,13 @@ private slots:
             QVERIFY(error.error != QJsonParseError::NoError);
             return;
         }
+        if (name == QLatin1String("truncated")) {
+            // The first half of the normal answer, byte for byte: no JSON.
+            const QByteArray whole = ModelAnswer::seriesAnswer(54.7065, 20.5110, kWinterRun);
+            QCOMPARE(answer.body, whole.left(whole.size() / 2));
+            QVERIFY(error.error != QJsonParseError::NoError);
+            return;
+        }
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(answer.header("Content-Type"), QByteArray("application/json"));
         const QJsonObject object = document.object();
@@ -963,6 +970,13 @@ private slots:
             QCOMPARE(values.value(Series::dewPoint).size(), 60);
             for (double v : values.value(Series::airTemperature))
                 QVERIFY(std::abs(v) < 80);
+        } else if (name == QLatin1String("null-series")) {
+            QCOMPARE(data.size(), 34);
+            QVERIFY(data.value(Series::windGust).isNull());
+            for (auto it = data.begin(); it != data.end(); ++it) {
+                if (it.key() != Series::windGust)
+                    QCOMPARE(it.value(), normal.value("data").toObject().value(it.key()));
+            }
         } else {
             QFAIL(qPrintable("no check for " + name));
         }
@@ -1005,6 +1019,36 @@ private slots:
         QCOMPARE(request(control + "?resetcounts=1").status, 200);
         QCOMPARE(m_server.requestCount(QStringLiteral("/config.json")), 0);
         QCOMPARE(request(m_server.baseUrl() + "/nowhere").status, 404);
+    }
+
+    // The service as it was some runs earlier, and as now again.
+    void previousRuns_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("runsBack"); // -1: refused
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("true") << "true" << 1;
+        QTest::newRow("2, the previous run of um4_120") << "2" << 2;
+        QTest::newRow("8") << "8" << 8;
+        QTest::newRow("0, now again") << "0" << 0;
+        QTest::newRow("9") << "9" << -1;
+        QTest::newRow("-1") << "-1" << -1;
+        QTest::newRow("a word") << "yes please" << -1;
+    }
+    void previousRuns()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, runsBack);
+        const QString control = m_server.baseUrl() + "/_control?previousrun=";
+        QCOMPARE(request(control + "3").status, 200); // something to set back or to keep
+        const qint64 now = ModelAnswer::newestRunAt(QDateTime::currentSecsSinceEpoch());
+        QCOMPARE(request(control + QUrl::toPercentEncoding(value)).status, runsBack < 0 ? 400 : 200);
+        const qint64 expected = now - (runsBack < 0 ? 3 : runsBack) * ModelAnswer::kRunSpacingSeconds;
+        QCOMPARE(m_server.newestRun(), expected);
+        const QJsonObject runs =
+            QJsonDocument::fromJson(request(m_server.baseUrl() + "/meteorograms/available").body).object();
+        QVERIFY(runs.value("um4_60").toArray().contains(QJsonValue(double(expected))));
+        QCOMPARE(request(control + "0").status, 200);
     }
 
     void hugePictureHeader()

@@ -12,6 +12,7 @@
 #include "forecast/modelforecast.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -46,11 +47,21 @@ public:
     bool isValid() const;
     QString placeName() const;
 
-    // Where everything goes in rect (logical pixels) when the time is now.
-    MeteogramLayout layout(const QRectF &rect, const QDateTime &now) const;
+    // Where everything goes in rect (logical pixels) when the time is now. Nothing but the
+    // background and the header's rule goes under the rectangles of keepClear (what lies over the
+    // chart on screen, such as floating buttons, in rect's coordinates): one that reaches into
+    // the panels narrows them from its side (the left or right half of rect), one beside the
+    // header only narrows the header's texts.
+    MeteogramLayout layout(const QRectF &rect, const QDateTime &now, const QList<QRectF> &keepClear = {}) const;
     // Draws the chart into rect of any painter (a window at any device pixel ratio, an image).
     // The painter's state is restored afterwards.
-    void paint(QPainter *painter, const QRectF &rect, const QDateTime &now) const;
+    void paint(QPainter *painter, const QRectF &rect, const QDateTime &now, const QList<QRectF> &keepClear = {}) const;
+
+    // A forecast from the cache keeps its time scale: the chart starting at the forecast's first
+    // step, the hours before now veiled grey, instead of starting at the current hour as a fresh
+    // forecast does. The same forecast, drawn that way.
+    MeteogramChart keepingPast() const;
+    bool keepsPast() const { return m_keepsPast; }
 
     // Where the key's entries go in rect (logical pixels).
     static MeteogramKeyLayout keyLayout(const QRectF &rect);
@@ -67,11 +78,12 @@ public:
     QByteArray drawingKey(const QDateTime &now) const;
 
     // The same forecast data (not a copy made from the same numbers).
-    bool operator==(const MeteogramChart &other) const { return d == other.d; }
-    bool operator!=(const MeteogramChart &other) const { return d != other.d; }
+    bool operator==(const MeteogramChart &other) const { return d == other.d && m_keepsPast == other.m_keepsPast; }
+    bool operator!=(const MeteogramChart &other) const { return !(*this == other); }
 
     struct Data;
 
 private:
     std::shared_ptr<const Data> d;
+    bool m_keepsPast = false;
 };

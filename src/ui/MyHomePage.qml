@@ -99,8 +99,19 @@ Page {
             width: parent.width
             height: parent.height - titleLine.height
             active: MyHomePageState.showForecast
-            sourceComponent: ForecastView {}
+            // The chart keeps clear of the floating buttons: it knows where it lies on the page.
+            sourceComponent: ForecastView {
+                pageWidth: root.width
+                pageHeight: root.height
+                pageX: mainColumn.x
+                pageY: titleLine.height
+            }
         }
+    }
+
+    // Where each floating button lies (MyHomePageState says, for the chart to keep clear of it).
+    function buttonRect(which: int): rect {
+        return MyHomePageState.floatingButtonRect(which, root.width, root.height, MyHomePageState.showAdsButton)
     }
 
     // The floating layer; a later button lies on top of an earlier one.
@@ -110,7 +121,8 @@ Page {
 
         FloatingButton {
             objectName: "menuButton"
-            anchors { right: parent.right; bottom: parent.bottom; margins: 20 }
+            x: root.buttonRect(MyHomePageState.MenuButton).x
+            y: root.buttonRect(MyHomePageState.MenuButton).y
             glyph: "menu"
             tip: "Меню"
             onClicked: menu.openMenu()
@@ -118,7 +130,8 @@ Page {
         // The favourite arrows are made only while they show: most starts have none, and their
         // outlined glyphs need a font of their own.
         Loader {
-            anchors { left: parent.left; leftMargin: 30; verticalCenter: parent.verticalCenter }
+            x: root.buttonRect(MyHomePageState.PreviousFavoriteButton).x
+            y: root.buttonRect(MyHomePageState.PreviousFavoriteButton).y
             active: MyHomePageState.showFavoriteArrows
             sourceComponent: FloatingButton {
                 objectName: "previousFavoriteButton"
@@ -131,7 +144,8 @@ Page {
             }
         }
         Loader {
-            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            x: root.buttonRect(MyHomePageState.NextFavoriteButton).x
+            y: root.buttonRect(MyHomePageState.NextFavoriteButton).y
             active: MyHomePageState.showFavoriteArrows
             sourceComponent: FloatingButton {
                 objectName: "nextFavoriteButton"
@@ -145,7 +159,8 @@ Page {
         }
         FloatingButton {
             objectName: "favoriteButton"
-            anchors { right: parent.right; top: parent.top; topMargin: MyHomePageState.favoriteButtonTopMargin }
+            x: root.buttonRect(MyHomePageState.FavoriteButton).x
+            y: root.buttonRect(MyHomePageState.FavoriteButton).y
             glyph: MyHomePageState.isFavorite ? "star" : "star_border"
             glyphSize: 25
             glyphColor: MyHomePageState.isFavorite ? Theme.red : Theme.blue
@@ -156,7 +171,8 @@ Page {
         FloatingButton {
             objectName: "removeAdsButton"
             visible: MyHomePageState.showAdsButton
-            anchors { right: parent.right; top: parent.top; topMargin: MyHomePageState.adsButtonTopMargin }
+            x: root.buttonRect(MyHomePageState.RemoveAdsButton).x
+            y: root.buttonRect(MyHomePageState.RemoveAdsButton).y
             glyph: "delete_forever"
             glyphColor: "white"
             fill: Theme.red

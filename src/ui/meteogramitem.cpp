@@ -97,7 +97,7 @@ SavedRasterKey ZoomedPaintedItem::rasterKey(const QSizeF &size) const
     const QQuickWindow *w = window();
     if (!w || !(size.width() > 0) || !(size.height() > 0))
         return {};
-    const QByteArray content = rasterContent();
+    const QByteArray content = rasterContent(size);
     if (content.isEmpty())
         return {};
     SavedRasterKey key;
@@ -108,7 +108,7 @@ SavedRasterKey ZoomedPaintedItem::rasterKey(const QSizeF &size) const
     return key;
 }
 
-QByteArray ZoomedPaintedItem::rasterContent() const
+QByteArray ZoomedPaintedItem::rasterContent(const QSizeF &) const
 {
     return {};
 }
@@ -252,15 +252,77 @@ void MeteogramItem::setNow(const QDateTime &now)
     update();
 }
 
-void MeteogramItem::paintContent(QPainter *painter, const QRectF &rect)
+namespace {
+
+QVariantList rectList(const QList<QRectF> &rects)
 {
-    m_chart.paint(painter, rect, m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc());
+    QVariantList list;
+    for (const QRectF &r : rects)
+        list.append(r);
+    return list;
 }
 
-QByteArray MeteogramItem::rasterContent() const
+QList<QRectF> rectsOf(const QVariantList &list)
 {
-    const QByteArray drawing = m_chart.drawingKey(m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc());
-    return drawing.isEmpty() ? QByteArray() : "chart " + drawing;
+    QList<QRectF> rects;
+    for (const QVariant &r : list) {
+        if (r.canConvert<QRectF>())
+            rects.append(r.toRectF());
+    }
+    return rects;
+}
+
+} // namespace
+
+QVariantList MeteogramItem::keepClear() const
+{
+    return rectList(m_keepClear);
+}
+
+void MeteogramItem::setKeepClear(const QVariantList &rects)
+{
+    const QList<QRectF> list = rectsOf(rects);
+    if (list == m_keepClear)
+        return;
+    m_keepClear = list;
+    emit keepClearChanged();
+    update();
+}
+
+QVariantList MeteogramItem::rasterKeepClear() const
+{
+    return rectList(m_rasterKeepClear);
+}
+
+void MeteogramItem::setRasterKeepClear(const QVariantList &rects)
+{
+    const QList<QRectF> list = rectsOf(rects);
+    if (list == m_rasterKeepClear)
+        return;
+    m_rasterKeepClear = list;
+    emit keepClearChanged();
+}
+
+const QList<QRectF> &MeteogramItem::keepClearAt(const QSizeF &size) const
+{
+    const bool own = qFuzzyCompare(size.width(), width()) && qFuzzyCompare(size.height(), height());
+    return own || m_rasterKeepClear.isEmpty() ? m_keepClear : m_rasterKeepClear;
+}
+
+void MeteogramItem::paintContent(QPainter *painter, const QRectF &rect)
+{
+    m_chart.paint(painter, rect, m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc(), keepClearAt(rect.size()));
+}
+
+QByteArray MeteogramItem::rasterContent(const QSizeF &size) const
+{
+    QByteArray drawing = m_chart.drawingKey(m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc());
+    if (drawing.isEmpty())
+        return {};
+    // The layout follows what lies over the chart.
+    for (const QRectF &r : keepClearAt(size))
+        drawing += QStringLiteral(" %1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toLatin1();
+    return "chart " + drawing;
 }
 
 MeteogramKeyItem::MeteogramKeyItem(QQuickItem *parent)
@@ -275,7 +337,7 @@ void MeteogramKeyItem::paintContent(QPainter *painter, const QRectF &rect)
     MeteogramChart::paintKey(painter, rect);
 }
 
-QByteArray MeteogramKeyItem::rasterContent() const
+QByteArray MeteogramKeyItem::rasterContent(const QSizeF &) const
 {
     return QByteArrayLiteral("key");
 }

@@ -5,8 +5,11 @@
 #include "ui/savedraster.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QQuickPaintedItem>
+#include <QRectF>
 #include <QTimer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // What both items share: a painted item meant to cover the viewport of a pan-and-zoom view. Its
@@ -77,7 +80,7 @@ protected:
     virtual void paintContent(QPainter *painter, const QRectF &rect);
     // What paintContent draws now, apart from the size and pixel ratio (and, in it, this program):
     // equal keys draw equal pictures. Empty: the drawing is never saved.
-    virtual QByteArray rasterContent() const;
+    virtual QByteArray rasterContent(const QSizeF &size) const;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
@@ -105,9 +108,19 @@ class MeteogramItem : public ZoomedPaintedItem
     QML_ELEMENT
     Q_PROPERTY(MeteogramChart chart READ chart WRITE setChart NOTIFY chartChanged)
     Q_PROPERTY(QDateTime now READ now WRITE setNow RESET resetNow NOTIFY nowChanged)
+    // Rectangles over the item (floating buttons), in its coordinates: the chart is laid out
+    // clear of them (MeteogramChart::layout). A list of rects.
+    Q_PROPERTY(QVariantList keepClear READ keepClear WRITE setKeepClear NOTIFY keepClearChanged)
+    // The same for the saved picture's size (rasterSize), where the chart lies elsewhere under the
+    // buttons; empty: keepClear.
+    Q_PROPERTY(QVariantList rasterKeepClear READ rasterKeepClear WRITE setRasterKeepClear NOTIFY keepClearChanged)
 
 public:
     explicit MeteogramItem(QQuickItem *parent = nullptr);
+    QVariantList keepClear() const;
+    void setKeepClear(const QVariantList &rects);
+    QVariantList rasterKeepClear() const;
+    void setRasterKeepClear(const QVariantList &rects);
 
     MeteogramChart chart() const { return m_chart; }
     void setChart(const MeteogramChart &chart);
@@ -118,14 +131,20 @@ public:
 signals:
     void chartChanged();
     void nowChanged();
+    void keepClearChanged();
 
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
-    QByteArray rasterContent() const override;
+    QByteArray rasterContent(const QSizeF &size) const override;
 
 private:
+    // What the drawing at that size keeps clear of: the item's own size, or the saved picture's.
+    const QList<QRectF> &keepClearAt(const QSizeF &size) const;
+
     MeteogramChart m_chart;
     QDateTime m_now;
+    QList<QRectF> m_keepClear;
+    QList<QRectF> m_rasterKeepClear;
 };
 
 // The key of every mark of the chart, laid out anew for the item's size (wrapped, smaller or in
@@ -140,5 +159,5 @@ public:
 
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
-    QByteArray rasterContent() const override;
+    QByteArray rasterContent(const QSizeF &size) const override;
 };

@@ -99,12 +99,13 @@ Page {
             width: parent.width
             height: parent.height - titleLine.height
             active: MyHomePageState.showForecast
-            // The chart keeps clear of the floating buttons: it knows where it lies on the page.
+            // The chart keeps clear of the floating buttons: it knows where it lies on the page
+            // (unqualified on purpose: the loader cannot make bound components in Qt 6.4).
             sourceComponent: ForecastView {
-                pageWidth: root.width
-                pageHeight: root.height
-                pageX: mainColumn.x
-                pageY: titleLine.height
+                pageWidth: root.width // qmllint disable unqualified
+                pageHeight: root.height // qmllint disable unqualified
+                pageX: mainColumn.x // qmllint disable unqualified
+                pageY: titleLine.height // qmllint disable unqualified
             }
         }
     }

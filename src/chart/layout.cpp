@@ -42,14 +42,103 @@ int strideStart(const std::vector<qint64> &times, int from, int every, qint64 st
     return best;
 }
 
+// How far the panels and the header's texts keep from each side of the chart for the rectangles
+// that lie over it (see MeteogramChart::layout).
+struct ClearInsets
+{
+    double left = 0; // the panels, time axis and clock caption
+    double right = 0;
+    double headerLeft = 0; // the header's texts
+    double headerRight = 0;
+};
+
+ClearInsets clearInsets(const QRectF &rect, const QList<QRectF> &keepClear, double headerBottom)
+{
+    constexpr double kGap = 4;
+    ClearInsets in;
+    for (const QRectF &k : keepClear) {
+        const QRectF over = k.intersected(rect);
+        if (over.isEmpty())
+            continue;
+        const bool right = over.center().x() > rect.center().x();
+        const double inset = right ? rect.right() - over.left() + kGap : over.right() - rect.left() + kGap;
+        if (over.bottom() > headerBottom)
+            (right ? in.right : in.left) = std::max(right ? in.right : in.left, inset);
+        if (over.top() < headerBottom)
+            (right ? in.headerRight : in.headerLeft) = std::max(right ? in.headerRight : in.headerLeft, inset);
+    }
+    return in;
+}
+
+// The columns of the scales' labels beside each plot, the tick and day labels' boxes and the
+// clock's caption under the days (the time axis' rows as the painting sets them).
+void placeAxisTexts(MeteogramLayout &L, double leftLabels, double rightLabels, double clearLeft, double clearRight,
+                    const QString &placeName, const QTimeZone &tz)
+{
+    const QFontMetricsF labelMetrics(MeteogramStyle::font(L.fontPixels - 1));
+    const QFontMetricsF dayMetrics(MeteogramStyle::font(L.fontPixels - 1, true));
+    const double pad = std::round(L.fontPixels * 0.5);
+    const double line = labelMetrics.height();
+    for (MeteogramPanelLayout &p : L.panels) {
+        const double top = p.captionRect.top();
+        const double bottom = p.plot.bottom() + line;
+        p.leftLabels = QRectF(p.plot.left() - pad - leftLabels, top, leftLabels, bottom - top);
+        if (p.right.used)
+            p.rightLabels = QRectF(p.plot.right() + pad, top, rightLabels, bottom - top);
+    }
+    if (L.panels.isEmpty())
+        return;
+    const double axisTop = L.panels.back().plot.bottom();
+    const double hoursY = axisTop + std::round(L.fontPixels * 0.35) + line / 2 + 2;
+    const double daysY = hoursY + line * 1.05;
+    const double clockY = daysY + line * 1.1;
+    for (MeteogramTick &tick : L.ticks) {
+        const double w = labelMetrics.horizontalAdvance(tick.label);
+        const double cx = std::clamp(tick.x, clearLeft + w / 2 + 1, clearRight - w / 2 - 1);
+        tick.labelRect = QRectF(cx - w / 2, hoursY - line / 2, w, line);
+    }
+    for (MeteogramDayLabel &day : L.days) {
+        const double w = dayMetrics.horizontalAdvance(day.text);
+        day.rect = QRectF(day.x - w / 2, daysY - line / 2, w, line);
+    }
+    const double left = clearLeft + std::round(L.fontPixels * 0.6);
+    const double room = clearRight - left;
+    // Shorter when narrow: without the place's name, then the offset alone.
+    const QString offset = meteogramUtcOffsetText(tz.offsetFromUtc(L.start));
+    for (const QString &text :
+         {meteogramClockCaption(placeName, tz, L.start), meteogramClockCaption({}, tz, L.start), offset}) {
+        L.clockCaption = text;
+        if (labelMetrics.horizontalAdvance(text) <= room)
+            break;
+    }
+    L.clockCaption = labelMetrics.elidedText(L.clockCaption, Qt::ElideRight, room);
+    L.clockRect = QRectF(left, clockY - line / 2, labelMetrics.horizontalAdvance(L.clockCaption), line);
+}
+
+// For a chart that keeps its past: the plots (and the wind's arrows) from their left edge to now.
+void placePastVeil(MeteogramLayout &L, const QDateTime &now)
+{
+    if (!now.isValid())
+        return;
+    const qint64 t = std::min(now.toSecsSinceEpoch(), L.endSecs);
+    if (t <= L.startSecs)
+        return;
+    const double x = L.x(t);
+    for (const MeteogramPanelLayout &p : L.panels) {
+        const double top = p.band.isEmpty() ? p.plot.top() : p.band.top();
+        L.past.append(QRectF(L.plotLeft, top, x - L.plotLeft, p.plot.bottom() - top));
+    }
+}
+
 // From the current hour of the city (or the first step when now is outside the forecast) up to
-// the last step, or the longest span when that comes first.
-MeteogramTimeWindow spanOf(const MeteogramChart::Data &data, const QDateTime &now)
+// the last step, or the longest span when that comes first. A chart that keeps its past starts at
+// its first step.
+MeteogramTimeWindow spanOf(const MeteogramChart::Data &data, const QDateTime &now, bool keepsPast)
 {
     const qint64 first = data.times.front();
     const qint64 last = data.times.back();
     qint64 start = first;
-    if (now.isValid()) {
+    if (now.isValid() && !keepsPast) {
         const qint64 nowSecs = now.toSecsSinceEpoch();
         if (nowSecs >= first && nowSecs <= last) {
             const qint64 offset = data.place.timeZone.offsetFromUtc(now);
@@ -135,7 +224,7 @@ QString panelCaption(const PanelRecipe &recipe, const MeteogramChart::Data &data
 
 MeteogramTimeWindow MeteogramChart::span(const QDateTime &now) const
 {
-    return d ? spanOf(*d, now) : MeteogramTimeWindow();
+    return d ? spanOf(*d, now, m_keepsPast) : MeteogramTimeWindow();
 }
 
 qint64 MeteogramChart::shortestWindow() const
@@ -152,8 +241,8 @@ const MeteogramPanelLayout *MeteogramLayout::panel(MeteogramPanel which) const
     return nullptr;
 }
 
-MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now,
-                                       const MeteogramTimeWindow &window) const
+MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now, const MeteogramTimeWindow &window,
+                                       const QList<QRectF> &keepClear) const
 {
     MeteogramLayout L;
     L.rect = rect;
@@ -165,7 +254,7 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now,
     const Data &data = *d;
 
     // The span (see spanOf) and the part of it shown.
-    const MeteogramTimeWindow full = spanOf(data, now);
+    const MeteogramTimeWindow full = spanOf(data, now, m_keepsPast);
     const MeteogramTimeWindow shown = window.isEmpty() ? full : clampWindow(window, full, shortestWindowOf(data));
     const qint64 start = shown.from;
     const qint64 end = shown.to;
@@ -201,23 +290,28 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now,
         rightAxis = rightAxis || hasAny(recipe.right);
     }
 
-    // Horizontal: value labels left, the second scale right.
+    // Horizontal: value labels left, the second scale right, inside what the rectangles over the
+    // chart leave clear.
     const double pad = std::round(L.fontPixels * 0.6);
     const double leftLabels = std::max({labelMetrics.horizontalAdvance(QStringLiteral("1020")),
                                         labelMetrics.horizontalAdvance(minusSign(QStringLiteral("-20,5"))),
                                         labelMetrics.horizontalAdvance(cloudRowLabel(3))});
     const double rightLabels = rightAxis ? labelMetrics.horizontalAdvance(QStringLiteral("100")) : 0.0;
-    L.plotLeft = rect.left() + pad + leftLabels + pad * 0.8;
-    L.plotRight = rect.right() - pad - (rightAxis ? rightLabels + pad * 0.8 : 0.0);
+    const double headerHeight = std::ceil(headerMetrics.height() * 1.7);
+    const ClearInsets clear = clearInsets(rect, keepClear, rect.top() + headerHeight);
+    L.plotLeft = rect.left() + clear.left + pad + leftLabels + pad * 0.8;
+    L.plotRight =
+        std::max(L.plotLeft + 1, rect.right() - clear.right - pad - (rightAxis ? rightLabels + pad * 0.8 : 0.0));
 
     // Vertical: header, panels (caption, optional band, plot), time axis.
-    const double headerHeight = std::ceil(headerMetrics.height() * 1.7);
     L.header = QRectF(rect.left(), rect.top(), w, headerHeight);
     {
         // The name first, whole when it fits; the details fill what is left, dropping their
         // least needed parts first, and the run (the last) shortened only when alone.
         const QFontMetricsF detailsMetrics(MeteogramStyle::font(L.fontPixels - 1));
-        const double room = w - 2 * pad;
+        const double textLeft = rect.left() + clear.headerLeft + pad;
+        const double textRight = rect.right() - clear.headerRight - pad;
+        const double room = std::max(0.0, textRight - textLeft);
         L.headerPlace = headerMetrics.elidedText(data.headerPlace, Qt::ElideRight, room);
         const double detailsRoom = room - headerMetrics.horizontalAdvance(L.headerPlace) - pad * 2;
         for (qsizetype from = 0; from < data.headerDetails.size() && L.headerDetails.isEmpty(); ++from) {
@@ -228,8 +322,13 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now,
         if (L.headerDetails.isEmpty() && !data.headerDetails.isEmpty()
             && detailsRoom >= detailsMetrics.horizontalAdvance(data.headerDetails.back()) / 2)
             L.headerDetails = detailsMetrics.elidedText(data.headerDetails.back(), Qt::ElideRight, detailsRoom);
+        L.headerPlaceRect =
+            QRectF(textLeft, L.header.top(), headerMetrics.horizontalAdvance(L.headerPlace), headerHeight);
+        const double detailsWidth = detailsMetrics.horizontalAdvance(L.headerDetails);
+        L.headerDetailsRect = QRectF(textRight - detailsWidth, L.header.top(), detailsWidth, headerHeight);
     }
-    const double axisHeight = std::ceil(labelMetrics.height() * 2.5 + 6);
+    // The hours, the days and the clock's caption.
+    const double axisHeight = std::ceil(labelMetrics.height() * 3.6 + 6);
     L.timeAxis = QRectF(rect.left(), rect.bottom() - axisHeight, w, axisHeight);
     const double captionHeight = std::ceil(captionMetrics.height() * 1.45);
     const double arrowBand = std::ceil(L.fontPixels * 1.7);
@@ -457,5 +556,9 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now,
             continue;
         L.nights.append({std::max(night.from, start), std::min(night.to, end)});
     }
+    placeAxisTexts(L, leftLabels, rightLabels, rect.left() + clear.left, rect.right() - clear.right, data.place.name,
+                   tz);
+    if (m_keepsPast)
+        placePastVeil(L, now);
     return L;
 }

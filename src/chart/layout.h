@@ -48,6 +48,8 @@ struct MeteogramPanelLayout
     QRectF plot; // where the values are drawn
     MeteogramAxis left;
     MeteogramAxis right; // precipitation probability, visibility, total cloud cover
+    QRectF leftLabels; // the column the left scale's (or the cloud rows') labels go in
+    QRectF rightLabels; // the right scale's column; empty without one
     bool hasValues = false; // some series of the panel has a finite value in the span
 };
 
@@ -56,6 +58,7 @@ struct MeteogramTick
     QDateTime time; // UTC
     double x = 0;
     QString label; // "00", "06", ... in the city's time
+    QRectF labelRect; // where the label goes (kept inside the part of the chart left clear)
     bool dayStart = false; // local midnight
 };
 
@@ -64,6 +67,7 @@ struct MeteogramDayLabel
     QDate date; // local
     QString text; // e.g. "чт 17.12"
     double x = 0; // centre of the label
+    QRectF rect; // where the label goes
 };
 
 // A day's highest or lowest air temperature, written above or below the curve.
@@ -84,7 +88,15 @@ struct MeteogramLayout
     QRectF header;
     QString headerPlace; // the city, as the header shows it
     QString headerDetails; // grid point, model and run, or as many of the last ones as fit
+    QRectF headerPlaceRect; // where the city's name goes, left in the header
+    QRectF headerDetailsRect; // where the details go, right in the header
     QRectF timeAxis;
+    // Whose clock the time axis follows: "время местное, Калининград, UTC+2", under the days.
+    QString clockCaption;
+    QRectF clockRect;
+    // The part of the plots before now, veiled grey: for a chart that keeps its past (a cached
+    // forecast), one rectangle per panel from the plots' left edge to the "now" line.
+    QList<QRectF> past;
     double plotLeft = 0;
     double plotRight = 0;
     QDateTime start; // UTC: the first moment drawn (the span's first hour, or the window's start)

@@ -174,6 +174,13 @@ QString MeteogramChart::placeName() const
     return d ? d->place.name : QString();
 }
 
+MeteogramChart MeteogramChart::keepingPast() const
+{
+    MeteogramChart chart = *this;
+    chart.m_keepsPast = bool(d);
+    return chart;
+}
+
 QByteArray MeteogramChart::drawingKey(const QDateTime &now) const
 {
     if (!d)
@@ -189,5 +196,6 @@ QByteArray MeteogramChart::drawingKey(const QDateTime &now) const
             hour = local - ((local % 3600) + 3600) % 3600 - offset;
         }
     }
-    return d->fingerprint + ' ' + QByteArray::number(hour);
+    // A chart that keeps its past starts at its first step, and its veil ends at now's hour.
+    return d->fingerprint + ' ' + QByteArray::number(hour) + (m_keepsPast ? " past" : "");
 }

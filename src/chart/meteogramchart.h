@@ -13,6 +13,7 @@
 #include "forecast/modelforecast.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -50,13 +51,22 @@ public:
     // Where everything goes in rect (logical pixels) when the time is now. The time axis covers
     // `window` (clamped into span(now), see Chart::clampWindow), or the whole span when it is
     // empty; the header, the captions, the value axes and their ranges are the same for every
-    // window.
-    MeteogramLayout layout(const QRectF &rect, const QDateTime &now, const MeteogramTimeWindow &window = {}) const;
+    // window. Nothing but the background and the header's rule goes under the rectangles of
+    // keepClear (what lies over the chart on screen, such as floating buttons, in rect's
+    // coordinates): one that reaches into the panels narrows them from its side (the left or right
+    // half of rect), one beside the header only narrows the header's texts.
+    MeteogramLayout layout(const QRectF &rect, const QDateTime &now, const MeteogramTimeWindow &window = {},
+                           const QList<QRectF> &keepClear = {}) const;
     // Draws the chart into rect of any painter (a window at any device pixel ratio, an image),
-    // its time axis covering `window` as layout() takes it. The painter's state is restored
-    // afterwards.
-    void paint(QPainter *painter, const QRectF &rect, const QDateTime &now,
-               const MeteogramTimeWindow &window = {}) const;
+    // laid out as layout() does. The painter's state is restored afterwards.
+    void paint(QPainter *painter, const QRectF &rect, const QDateTime &now, const MeteogramTimeWindow &window = {},
+               const QList<QRectF> &keepClear = {}) const;
+
+    // A forecast from the cache keeps its time scale: the chart starting at the forecast's first
+    // step, the hours before now veiled grey, instead of starting at the current hour as a fresh
+    // forecast does. The same forecast, drawn that way.
+    MeteogramChart keepingPast() const;
+    bool keepsPast() const { return m_keepsPast; }
 
     // All the time axis can show at `now`: from the city's current hour (or the first step) to
     // the last step or the whole days the forecast covers. Empty for an empty chart.
@@ -93,8 +103,8 @@ public:
     QByteArray drawingKey(const QDateTime &now) const;
 
     // The same forecast data (not a copy made from the same numbers).
-    bool operator==(const MeteogramChart &other) const { return d == other.d; }
-    bool operator!=(const MeteogramChart &other) const { return d != other.d; }
+    bool operator==(const MeteogramChart &other) const { return d == other.d && m_keepsPast == other.m_keepsPast; }
+    bool operator!=(const MeteogramChart &other) const { return !(*this == other); }
 
     struct Data;
 
@@ -103,4 +113,5 @@ private:
     friend QString meteogramSummary(const MeteogramChart &chart, const QDateTime &now);
 
     std::shared_ptr<const Data> d;
+    bool m_keepsPast = false;
 };

@@ -573,9 +573,9 @@ struct Painter
         const double pad = std::round(L.fontPixels * 0.6);
         const double y = L.header.center().y();
         p->setFont(bold);
-        textAt(L.header.left() + pad, y, L.headerPlace, Qt::AlignLeft, style.text, boldMetrics);
+        textAt(L.headerPlaceRect.left(), y, L.headerPlace, Qt::AlignLeft, style.text, boldMetrics);
         p->setFont(plain);
-        textAt(L.header.right() - pad, y, L.headerDetails, Qt::AlignRight, style.mutedText, plainMetrics);
+        textAt(L.headerDetailsRect.right(), y, L.headerDetails, Qt::AlignRight, style.mutedText, plainMetrics);
         hline(L.header.left() + pad, L.header.right() - pad, L.header.bottom() - 1, style.frame);
     }
 
@@ -602,17 +602,32 @@ struct Painter
         for (const MeteogramTick &tick : L.ticks)
             vline(tick.x, axisTop, axisTop + (tick.dayStart ? 7 : 5), tick.dayStart ? style.dayLine : style.frame);
         p->setRenderHint(QPainter::Antialiasing, true);
-        for (const MeteogramTick &tick : L.ticks) {
-            const double w = labelMetrics.horizontalAdvance(tick.label);
-            // Keep the labels at the ends inside the chart.
-            const double cx = std::clamp(tick.x, L.rect.left() + w / 2 + 1, L.rect.right() - w / 2 - 1);
-            textAt(cx, hoursY, tick.label, Qt::AlignHCenter, style.mutedText, labelMetrics);
-        }
+        // The labels at the ends are kept inside the chart by the layout.
+        for (const MeteogramTick &tick : L.ticks)
+            textAt(tick.labelRect.center().x(), hoursY, tick.label, Qt::AlignHCenter, style.mutedText, labelMetrics);
         const QFont dayFont = MeteogramStyle::font(L.fontPixels - 1, true);
         const QFontMetricsF dayMetrics(dayFont);
         p->setFont(dayFont);
         for (const MeteogramDayLabel &day : L.days)
             textAt(day.x, daysY, day.text, Qt::AlignHCenter, style.text, dayMetrics);
+    }
+
+    // Whose clock the time axis follows, under the days.
+    void clockCaption()
+    {
+        if (L.clockCaption.isEmpty())
+            return;
+        p->setFont(labelFont);
+        textAt(L.clockRect.left(), L.clockRect.center().y(), L.clockCaption, Qt::AlignLeft, style.mutedText,
+               labelMetrics);
+    }
+
+    // The hours already gone of a chart that keeps its past, greyed under a translucent veil.
+    void pastVeil()
+    {
+        const QColor veil(96, 96, 96, 72);
+        for (const QRectF &r : L.past)
+            p->fillRect(r, veil);
     }
 
     void nowLine(const QDateTime &now)
@@ -643,7 +658,7 @@ struct Painter
 } // namespace
 
 void MeteogramChart::paint(QPainter *painter, const QRectF &rect, const QDateTime &now,
-                           const MeteogramTimeWindow &window) const
+                           const MeteogramTimeWindow &window, const QList<QRectF> &keepClear) const
 {
     if (!painter || rect.isEmpty())
         return;
@@ -658,7 +673,7 @@ void MeteogramChart::paint(QPainter *painter, const QRectF &rect, const QDateTim
     }
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
-    const MeteogramLayout L = layout(rect, now, window);
+    const MeteogramLayout L = layout(rect, now, window, keepClear);
     Painter P(painter, *d, L);
     const QFont captionFont = MeteogramStyle::font(L.fontPixels, true);
     const QFontMetricsF captionMetrics(captionFont);
@@ -704,6 +719,8 @@ void MeteogramChart::paint(QPainter *painter, const QRectF &rect, const QDateTim
         P.caption(panel, captionFont, captionMetrics);
     }
     P.timeAxis();
+    P.clockCaption();
+    P.pastVeil();
     P.nowLine(now);
     painter->restore();
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 namespace Chart {
 
@@ -53,6 +54,26 @@ QString meteogramRunText(const QDateTime &runUtc)
 {
     const QDateTime utc = runUtc.toUTC();
     return QStringLiteral("прогон %1 UTC").arg(utc.toString(QStringLiteral("dd.MM.yyyy HH")));
+}
+
+QString meteogramUtcOffsetText(int offsetSeconds)
+{
+    if (offsetSeconds == 0)
+        return QStringLiteral("UTC");
+    const int minutes = std::abs(offsetSeconds) / 60;
+    QString text =
+        QStringLiteral("UTC") + (offsetSeconds < 0 ? QChar(0x2212) : QLatin1Char('+')) + QString::number(minutes / 60);
+    if (minutes % 60 != 0)
+        text += QStringLiteral(":%1").arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString meteogramClockCaption(const QString &placeName, const QTimeZone &zone, const QDateTime &at)
+{
+    const QString offset = meteogramUtcOffsetText(zone.isValid() ? zone.offsetFromUtc(at) : 0);
+    if (placeName.isEmpty())
+        return QStringLiteral("время местное, %1").arg(offset);
+    return QStringLiteral("время местное, %1, %2").arg(placeName, offset);
 }
 
 QString meteogramDayText(QDate date)

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 namespace Chart {
 
@@ -23,6 +24,11 @@ const QString &cloudRowLabel(int row);
 
 // The header's text for a run: "прогон 31.10.2026 12 UTC".
 QString meteogramRunText(const QDateTime &runUtc);
+// A zone's offset from UTC: "UTC" for none, "UTC+3", "UTC−1" (a true minus), "UTC+5:30".
+QString meteogramUtcOffsetText(int offsetSeconds);
+// Whose clock the time axis follows: "время местное, Калининград, UTC+2", the offset being the
+// place's zone's at `at` (the chart's first hour); without a name "время местное, UTC+2".
+QString meteogramClockCaption(const QString &placeName, const QTimeZone &zone, const QDateTime &at);
 // The short day label in Russian: "чт 17.12".
 QString meteogramDayText(QDate date);
 // The header's name of a model by its id: "модель UM 4 км" for the 4 km runs ("um4_60",

@@ -471,17 +471,43 @@ QString cachedForecastLogText(const QString &run, const QDateTime &fetched)
         .arg(run, fetched.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
 }
 
-QString cachedForecastAgeText(const QDateTime &fetched, const QDateTime &now)
+namespace {
+
+// The numeral's form of a Russian noun: one (1, 21, 101), few (2-4, 22-24) or many (0, 5-20, 25).
+const char16_t *pluralForm(qint64 n, const char16_t *one, const char16_t *few, const char16_t *many)
+{
+    const qint64 tens = n % 100;
+    const qint64 units = n % 10;
+    if (tens >= 11 && tens <= 14)
+        return many;
+    if (units == 1)
+        return one;
+    if (units >= 2 && units <= 4)
+        return few;
+    return many;
+}
+
+} // namespace
+
+QString ageWords(const QDateTime &fetched, const QDateTime &now, const QTimeZone &zone)
 {
     const qint64 seconds = fetched.secsTo(now);
-    QString age;
     if (seconds < 60)
-        age = QStringLiteral("только что");
-    else if (seconds < 3600)
-        age = QStringLiteral("%1 мин назад").arg(seconds / 60);
-    else if (seconds < 86400)
-        age = QStringLiteral("%1 ч назад").arg(seconds / 3600);
-    else
-        age = QStringLiteral("%1 дн назад").arg(seconds / 86400);
-    return QStringLiteral("Прогноз от %1 — %2").arg(fetched.toLocalTime().toString(QStringLiteral("dd.MM HH:mm")), age);
+        return QStringLiteral("только что");
+    if (seconds < 3600)
+        return QStringLiteral("%1 мин назад").arg(seconds / 60);
+    if (seconds < 86400)
+        return QStringLiteral("%1 ч назад").arg(seconds / 3600);
+    const QTimeZone clock = zone.isValid() ? zone : QTimeZone::utc();
+    if (fetched.toTimeZone(clock).date().daysTo(now.toTimeZone(clock).date()) == 1)
+        return QStringLiteral("вчера");
+    const qint64 days = seconds / 86400;
+    return QStringLiteral("%1 %2 назад").arg(days).arg(QString::fromUtf16(pluralForm(days, u"день", u"дня", u"дней")));
+}
+
+QString cachedForecastAgeText(const QDateTime &fetched, const QDateTime &now, const QTimeZone &zone)
+{
+    const QTimeZone clock = zone.isValid() ? zone : QTimeZone::utc();
+    return QStringLiteral("Прогноз от %1 — %2")
+        .arg(fetched.toTimeZone(clock).toString(QStringLiteral("dd.MM HH:mm")), ageWords(fetched, now, clock));
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -103,8 +104,13 @@ private:
 // "Cached forecast: run 2026121706, saved 2026-12-17T14:00:05" (the fetch time in local time).
 QString cachedForecastLogText(const QString &run, const QDateTime &fetched);
 
+// How long ago, in Russian words with the numeral's proper form: "только что" under a minute (and
+// for a fetch time after `now`, as when the clock has been set back), "N мин назад", "N ч назад"
+// under a day, then "вчера" while the fetch's date is yesterday's on the place's clock, and after
+// that the whole days gone by: "1 день назад", "2 дня назад", "5 дней назад", "21 день назад".
+QString ageWords(const QDateTime &fetched, const QDateTime &now, const QTimeZone &zone);
+
 // The line under the title for a forecast shown from the cache:
-// "Прогноз от 17.12 14:00 — 3 ч назад": the fetch time in local time, then its age at `now`,
-// rounded down: "только что" under a minute (and for a fetch time after `now`, as when the clock
-// has been set back), "N мин назад", "N ч назад" under a day, "N дн назад".
-QString cachedForecastAgeText(const QDateTime &fetched, const QDateTime &now);
+// "Прогноз от 17.12 14:00 — 3 ч назад": the fetch time on the place's clock (`zone`), then its
+// age at `now` by ageWords().
+QString cachedForecastAgeText(const QDateTime &fetched, const QDateTime &now, const QTimeZone &zone);

@@ -3,6 +3,7 @@
 
 #include "app/appstate.h"
 #include "app/logging.h"
+#include "app/place.h"
 #include "app/preferences.h"
 #include "app/settings.h"
 #include "app/weathermodel.h"
@@ -110,28 +111,34 @@ void ForecastController::load()
     const bool wait = m_notBefore.isValid() && QDateTime::currentDateTimeUtc() < m_notBefore;
     ForecastLoad *load = wait ? waitingLoad() : m_source->startLoad(this);
     m_load = load;
+    m_loadRunning = true;
     connect(load, &ForecastLoad::finished, this, [this, load, city] {
         if (load == m_load && !load->superseded())
             finished(load, city);
     });
 
-    // At start and on a change of city, the city's cached forecast shows at once; a cached
-    // forecast stays while the fresh one loads. Otherwise a new load waits, but a failed one keeps
-    // its error mark until this one ends, unless it was another city's.
+    // At start and on a change of city, the city's cached forecast shows at once; the city's
+    // forecast on screen, cached or fresh, stays while the next one loads (a failure of the last
+    // load stays as its badge until this one ends). Otherwise a new load waits, but a failed one
+    // keeps its error mark until this one ends, unless it was another city's.
     if (entry && showCached(city, *entry))
         return;
     if (otherCity)
         m_shownCity.reset();
-    if ((m_status == Shown && (otherCity || !fromCache())) || (m_status == Failed && cityChanged)) {
+    const bool keepShown = fromCache() || m_source->keepsShownOnReload();
+    if ((m_status == Shown && (otherCity || !keepShown)) || (m_status == Failed && cityChanged)) {
         m_status = Waiting;
         forgetCachedBadge();
         emit changed();
+    } else if (m_status == Shown) {
+        emit changed(); // reloading
     }
 }
 
 void ForecastController::finished(ForecastLoad *load, const CityKey &city)
 {
     ++m_finishedLoads;
+    m_loadRunning = false;
     if (load->loadedAtMillis() != 0)
         m_lastLoadMillis = load->loadedAtMillis();
     if (load->status() == ForecastLoad::Failed && load->failure().retryAfter.isValid())
@@ -145,9 +152,11 @@ void ForecastController::finished(ForecastLoad *load, const CityKey &city)
 void ForecastController::showFailure(const Failure &failure, const CityKey &city)
 {
     m_failureText = failureMessage(failure);
-    if (fromCache() && m_shownCity == city) {
-        // The cached forecast stays; the failure becomes a badge on it.
+    if (m_status == Shown && m_shownCity == city && (fromCache() || m_source->keepsShownOnReload())) {
+        // The city's forecast stays; the failure becomes a badge on it, and its age counts.
         m_loadFailed = true;
+        m_ageTimer.start();
+        emit ageChanged();
     } else {
         m_status = Failed;
     }
@@ -159,7 +168,7 @@ void ForecastController::show(ForecastLoad *load, const CityKey &city)
     if (m_source->waitsForConfiguration()) {
         // Held back until the configuration comes (a cached forecast stays meanwhile).
         m_waitingForConfig = load;
-        if (!fromCache()) {
+        if (m_status != Shown || m_shownCity != city) {
             m_status = Waiting;
             emit changed();
         }
@@ -176,6 +185,7 @@ void ForecastController::show(ForecastLoad *load, const CityKey &city)
 void ForecastController::forgetCachedBadge()
 {
     m_cachedFetch = QDateTime();
+    m_freshAt = QDateTime();
     m_loadFailed = false;
     m_failureText.clear();
     m_ageTimer.stop();
@@ -186,6 +196,8 @@ void ForecastController::present(const ShownForecast &shown, const QDateTime &ca
     forgetCachedBadge();
     m_shown = shown;
     m_cachedFetch = cachedFetch;
+    if (!fromCache())
+        m_freshAt = QDateTime::currentDateTimeUtc();
     if (fromCache())
         m_ageTimer.start();
     m_status = Shown;
@@ -250,7 +262,15 @@ void ForecastController::keep(const CityKey &city, const ForecastLoad &load)
 
 QString ForecastController::ageText() const
 {
-    return fromCache() ? cachedForecastAgeText(m_cachedFetch, QDateTime::currentDateTimeUtc()) : QString();
+    // The place's clock dates it (the computer may be set to any zone); a place without a known
+    // one falls back to the computer's, as the place itself does.
+    const std::optional<Place> place = cityPlace(m_state);
+    const QTimeZone zone = place ? place->timeZone : QTimeZone::systemTimeZone();
+    if (fromCache())
+        return cachedForecastAgeText(m_cachedFetch, QDateTime::currentDateTimeUtc(), zone);
+    if (m_loadFailed && m_freshAt.isValid())
+        return cachedForecastAgeText(m_freshAt, QDateTime::currentDateTimeUtc(), zone);
+    return QString();
 }
 
 bool ForecastController::stale() const

@@ -37,12 +37,13 @@ class QJSEngine;
 //
 // With a cache (the process instance has one), every good answer is kept per city and source, and
 // at start and on every change of city the cached forecast of that city is shown at once
-// (fromCache, dated by ageText) while the fresh one loads; it stays Shown while loads of the same
-// city run, and when one fails it stays on screen with the failure as a badge (loadFailed) instead
-// of the error mark. A change of city leaves nothing of the previous city on screen: no badge, age
-// or failure text, and nothing its source held for it. A cached forecast is shown as a fresh one
-// would be, from the current hour; one wholly in the past (stale) from its first step. Only an
-// answer with a run stamp that is a date and hour is kept: one without is shown, not cached.
+// (fromCache, dated by ageText) while the fresh one loads. The city's forecast on screen (a cached
+// one, or a fresh one of a source that keepsShownOnReload: the chart) stays Shown while loads of
+// the same city run (reloading), and when one fails it stays on screen, dated by ageText, with the
+// failure as a badge (loadFailed) instead of the error mark. A change of city leaves nothing of the previous city on
+// screen: no badge, age or failure text, and nothing its source held for it. A cached forecast keeps its time scale: it
+// is drawn from its first step, the hours gone greyed; a fresh one from the current hour. Only an answer with a run
+// stamp that is a date and hour is kept: one without is shown, not cached.
 //
 // QML's ForecastController singleton is the process instance (instance()).
 class ForecastController : public QObject
@@ -66,13 +67,16 @@ class ForecastController : public QObject
     Q_PROPERTY(QString maskAsset READ maskAsset NOTIFY changed)
     // Model source: the chart to draw.
     Q_PROPERTY(MeteogramChart chart READ chart NOTIFY changed)
-    // The forecast on screen came from the cache: "Прогноз от 17.12 14:00 — 3 ч назад" (kept up to
-    // date every minute), red when the forecast lies wholly in the past.
+    // The forecast on screen came from the cache, or a reload of it failed: "Прогноз от 17.12 14:00 —
+    // 3 ч назад" on the place's clock (kept up to date every minute), red when the forecast lies
+    // wholly in the past.
     Q_PROPERTY(bool fromCache READ fromCache NOTIFY changed)
     Q_PROPERTY(QString ageText READ ageText NOTIFY ageChanged)
     Q_PROPERTY(bool stale READ stale NOTIFY ageChanged)
-    // The newest load failed while the cached forecast stays on screen.
+    // The newest load failed while the city's forecast (cached or fresh) stays on screen.
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
+    // A load of the city whose forecast is on screen runs (the view shows a thin progress bar).
+    Q_PROPERTY(bool reloading READ reloading NOTIFY changed)
     // The title line's text before the city's name: the chosen length's for the model source
     // ("Прогноз на 5 дней для г. "; "Прогноз на 5 дней: " for a place that is no catalogue city), the
     // 48 hours' for the picture, which has that length only.
@@ -110,6 +114,7 @@ public:
     QString ageText() const;
     bool stale() const;
     bool loadFailed() const { return m_loadFailed; }
+    bool reloading() const { return m_status == Shown && m_loadRunning; }
     QString titlePrefix() const;
 
     // The user chooses a length of forecast (the model source's weather model): it becomes the
@@ -199,7 +204,11 @@ private:
     // cached forecast), and when a cached one on screen was fetched (invalid when it is a fresh one).
     std::optional<CityKey> m_shownCity;
     QDateTime m_cachedFetch;
+    // When the fresh forecast on screen came (invalid while a cached one is shown).
+    QDateTime m_freshAt;
     bool m_loadFailed = false;
+    // The newest load has not ended.
+    bool m_loadRunning = false;
     QTimer m_ageTimer;
     std::optional<HeldAnswer> m_held;
     QDateTime m_notBefore;

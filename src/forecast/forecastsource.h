@@ -79,6 +79,10 @@ public:
     // configuration, as its address may come from it); the controller shows it once
     // AppState::remoteConfigChanged comes.
     virtual bool waitsForConfiguration() const { return false; }
+    // Whether a fresh forecast stays on screen while the same place's next load runs, and with a
+    // badge when that fails, as a cached one does (the chart); else the view waits for the load
+    // and shows its failure alone (the picture, which keeps its last one by itself).
+    virtual bool keepsShownOnReload() const { return false; }
 
     // What a load that ended Done shows.
     virtual ShownForecast shown(const ForecastLoad &load) = 0;

@@ -86,5 +86,9 @@ Expected<ShownForecast> ModelSource::readCached(const QByteArray &payload, const
     if (!forecast)
         return Expected<ShownForecast>::failure(QStringLiteral("the cached forecast cannot be read: ")
                                                 + forecast.error());
-    return chartOf(*forecast);
+    // A cached forecast keeps its time scale from its first step, the hours gone greyed; a fresh
+    // one starts at the current hour.
+    ShownForecast shown = chartOf(*forecast);
+    shown.chart = shown.chart.keepingPast();
+    return shown;
 }

@@ -22,6 +22,7 @@ public:
 
     Forecast::Source kind() const override { return Forecast::Source::Model; }
     bool hasAdStrip() const override { return false; }
+    bool keepsShownOnReload() const override { return true; }
     ForecastLoad *startLoad(QObject *parent) override;
     ShownForecast shown(const ForecastLoad &load) override;
     std::optional<CacheDraft> cacheDraft(const ForecastLoad &load) const override;

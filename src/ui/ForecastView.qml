@@ -8,6 +8,13 @@ import Meteogram
 Item {
     id: root
 
+    // Where the view lies on the home page, and the page's size: the chart keeps clear of the
+    // page's floating buttons. Alone (as in a test) the view is its own page.
+    property real pageWidth: width
+    property real pageHeight: height
+    property real pageX: 0
+    property real pageY: 0
+
     readonly property int status: ForecastController.status
     readonly property bool modelSource: ForecastController.source === Forecast.Model
     // The pan-and-zoom viewer of the forecast on screen, which the keyboard zooms; each forecast
@@ -48,7 +55,16 @@ Item {
     }
     // The chart's size under the age line when that shows the age alone (see ageBar and
     // ageStrip), as the next start shows the cached forecast: the size its saved picture is for.
-    readonly property size cachedChartSize: Qt.size(width, height - (ageText.implicitHeight + 8 + 4))
+    readonly property real ageStripHeight: ageText.implicitHeight + 8 + 4
+    readonly property size cachedChartSize: Qt.size(width, height - ageStripHeight)
+    // What lies over the chart (the floating buttons), in the chart's coordinates: where it is
+    // now, and where it will be under the age line (the saved picture's layout).
+    function keepClearAt(chartY: real): var {
+        return MyHomePageState.chartKeepClear(pageWidth, pageHeight, pageX, pageY + chartY,
+                                              MyHomePageState.showFavoriteArrows, MyHomePageState.showAdsButton)
+    }
+    readonly property var chartKeepClear: keepClearAt(forecastLoader.y)
+    readonly property var cachedChartKeepClear: keepClearAt(ageStripHeight)
 
     // Keyboard zoom of the shown forecast (no-ops while none is shown).
     function zoomBy(factor) {
@@ -160,11 +176,24 @@ Item {
         sourceComponent: root.modelSource ? chartView : pictureView
     }
 
+    // While the forecast on screen is loaded again, a thin bar at the top runs.
+    ProgressBar {
+        objectName: "reloadProgress"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        z: 1
+        indeterminate: true
+        visible: ForecastController.reloading
+        Material.accent: Theme.red
+    }
+
     // A forecast from the cache says how old it is, on a line of its own above the forecast; when
-    // the fresh one could not be had, a small error badge, what failed and a retry sit beside the age.
+    // a fresh one could not be had (at start, or for a reload of the one on screen), a small error
+    // badge, what failed and a retry sit beside the age.
     Rectangle {
         id: ageStrip
-        visible: root.status === ForecastController.Shown && ForecastController.fromCache
+        visible: root.status === ForecastController.Shown && (ForecastController.fromCache || ForecastController.loadFailed)
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -300,6 +329,8 @@ Item {
                 // The last whole drawing is kept, so that a start shows it before any drawing.
                 rasterName: "chart"
                 rasterSize: root.cachedChartSize // qmllint disable unqualified
+                keepClear: root.chartKeepClear // qmllint disable unqualified
+                rasterKeepClear: root.cachedChartKeepClear // qmllint disable unqualified
                 chart: ForecastController.chart
                 // A screen reader tells the chart in words.
                 Accessible.role: Accessible.Chart

@@ -107,8 +107,20 @@ Page {
             width: parent.width
             height: parent.height - titleLine.height
             active: MyHomePageState.showForecast
-            sourceComponent: ForecastView {}
+            // The chart keeps clear of the floating buttons: it knows where it lies on the page
+            // (unqualified on purpose: the loader cannot make bound components in Qt 6.4).
+            sourceComponent: ForecastView {
+                pageWidth: root.width // qmllint disable unqualified
+                pageHeight: root.height // qmllint disable unqualified
+                pageX: mainColumn.x // qmllint disable unqualified
+                pageY: titleLine.height // qmllint disable unqualified
+            }
         }
+    }
+
+    // Where each floating button lies (MyHomePageState says, for the chart to keep clear of it).
+    function buttonRect(which: int): rect {
+        return MyHomePageState.floatingButtonRect(which, root.width, root.height, MyHomePageState.showAdsButton)
     }
 
     // The floating layer; a later button lies on top of an earlier one.
@@ -118,7 +130,8 @@ Page {
 
         FloatingButton {
             objectName: "menuButton"
-            anchors { right: parent.right; bottom: parent.bottom; margins: 20 }
+            x: root.buttonRect(MyHomePageState.MenuButton).x
+            y: root.buttonRect(MyHomePageState.MenuButton).y
             glyph: "menu"
             tip: "Меню"
             onClicked: root.mainMenu().openMenu()
@@ -126,7 +139,8 @@ Page {
         // The favourite arrows are made only while they show: most starts have none, and their
         // outlined glyphs need a font of their own.
         Loader {
-            anchors { left: parent.left; leftMargin: 30; verticalCenter: parent.verticalCenter }
+            x: root.buttonRect(MyHomePageState.PreviousFavoriteButton).x
+            y: root.buttonRect(MyHomePageState.PreviousFavoriteButton).y
             active: MyHomePageState.showFavoriteArrows
             sourceComponent: FloatingButton {
                 objectName: "previousFavoriteButton"
@@ -139,7 +153,8 @@ Page {
             }
         }
         Loader {
-            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            x: root.buttonRect(MyHomePageState.NextFavoriteButton).x
+            y: root.buttonRect(MyHomePageState.NextFavoriteButton).y
             active: MyHomePageState.showFavoriteArrows
             sourceComponent: FloatingButton {
                 objectName: "nextFavoriteButton"
@@ -153,7 +168,8 @@ Page {
         }
         FloatingButton {
             objectName: "favoriteButton"
-            anchors { right: parent.right; top: parent.top; topMargin: MyHomePageState.favoriteButtonTopMargin }
+            x: root.buttonRect(MyHomePageState.FavoriteButton).x
+            y: root.buttonRect(MyHomePageState.FavoriteButton).y
             glyph: MyHomePageState.isFavorite ? "star" : "star_border"
             glyphSize: 25
             glyphColor: MyHomePageState.isFavorite ? Theme.red : Theme.blue
@@ -164,7 +180,8 @@ Page {
         FloatingButton {
             objectName: "removeAdsButton"
             visible: MyHomePageState.showAdsButton
-            anchors { right: parent.right; top: parent.top; topMargin: MyHomePageState.adsButtonTopMargin }
+            x: root.buttonRect(MyHomePageState.RemoveAdsButton).x
+            y: root.buttonRect(MyHomePageState.RemoveAdsButton).y
             glyph: "delete_forever"
             glyphColor: "white"
             fill: Theme.red

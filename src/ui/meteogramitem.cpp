@@ -100,7 +100,7 @@ SavedRasterKey ZoomedPaintedItem::rasterKey(const QSizeF &size) const
     const QQuickWindow *w = window();
     if (!w || !(size.width() > 0) || !(size.height() > 0))
         return {};
-    const QByteArray content = rasterContent();
+    const QByteArray content = rasterContent(size);
     if (content.isEmpty())
         return {};
     SavedRasterKey key;
@@ -111,7 +111,7 @@ SavedRasterKey ZoomedPaintedItem::rasterKey(const QSizeF &size) const
     return key;
 }
 
-QByteArray ZoomedPaintedItem::rasterContent() const
+QByteArray ZoomedPaintedItem::rasterContent(const QSizeF &) const
 {
     return {};
 }
@@ -294,7 +294,7 @@ const MeteogramLayout &MeteogramItem::currentLayout() const
     // The span moves on with the hour even while nothing is set: it is part of the key.
     const MeteogramTimeWindow span = m_chart.span(effectiveNow());
     if (!m_layoutValid || m_layoutSize != size() || m_layoutSpan != span || m_layoutWindow != m_window) {
-        m_layout = m_chart.layout(QRectF(QPointF(0, 0), size()), effectiveNow(), m_window);
+        m_layout = m_chart.layout(QRectF(QPointF(0, 0), size()), effectiveNow(), m_window, m_keepClear);
         m_layoutSize = size();
         m_layoutSpan = span;
         m_layoutWindow = m_window;
@@ -401,23 +401,86 @@ QVariantMap MeteogramItem::readoutAt(int step) const
     return {{QStringLiteral("step"), r.step}, {QStringLiteral("timeText"), r.timeText}, {QStringLiteral("rows"), rows}};
 }
 
+namespace {
+
+QVariantList rectList(const QList<QRectF> &rects)
+{
+    QVariantList list;
+    for (const QRectF &r : rects)
+        list.append(r);
+    return list;
+}
+
+QList<QRectF> rectsOf(const QVariantList &list)
+{
+    QList<QRectF> rects;
+    for (const QVariant &r : list) {
+        if (r.canConvert<QRectF>())
+            rects.append(r.toRectF());
+    }
+    return rects;
+}
+
+} // namespace
+
+QVariantList MeteogramItem::keepClear() const
+{
+    return rectList(m_keepClear);
+}
+
+void MeteogramItem::setKeepClear(const QVariantList &rects)
+{
+    const QList<QRectF> list = rectsOf(rects);
+    if (list == m_keepClear)
+        return;
+    m_keepClear = list;
+    emit keepClearChanged();
+    layoutChanged();
+    update();
+}
+
+QVariantList MeteogramItem::rasterKeepClear() const
+{
+    return rectList(m_rasterKeepClear);
+}
+
+void MeteogramItem::setRasterKeepClear(const QVariantList &rects)
+{
+    const QList<QRectF> list = rectsOf(rects);
+    if (list == m_rasterKeepClear)
+        return;
+    m_rasterKeepClear = list;
+    emit keepClearChanged();
+}
+
+const QList<QRectF> &MeteogramItem::keepClearAt(const QSizeF &size) const
+{
+    const bool own = qFuzzyCompare(size.width(), width()) && qFuzzyCompare(size.height(), height());
+    return own || m_rasterKeepClear.isEmpty() ? m_keepClear : m_rasterKeepClear;
+}
+
 void MeteogramItem::paintContent(QPainter *painter, const QRectF &rect)
 {
     const QDateTime now = effectiveNow();
-    m_chart.paint(painter, rect, now, m_window);
+    m_chart.paint(painter, rect, now, m_window, keepClearAt(rect.size()));
     // A drawing in a new hour (the minute timer of the view repaints) tells the summary to catch
     // up, on the item's own thread: painting may run on the render thread.
     if (now.toSecsSinceEpoch() / 3600 != m_summaryHour)
         QMetaObject::invokeMethod(this, &MeteogramItem::updateSummary, Qt::QueuedConnection);
 }
 
-QByteArray MeteogramItem::rasterContent() const
+QByteArray MeteogramItem::rasterContent(const QSizeF &size) const
 {
     // A stretched time axis is a passing look: the start shows the whole span.
     if (!m_window.isEmpty())
         return {};
-    const QByteArray drawing = m_chart.drawingKey(effectiveNow());
-    return drawing.isEmpty() ? QByteArray() : "chart " + drawing;
+    QByteArray drawing = m_chart.drawingKey(effectiveNow());
+    if (drawing.isEmpty())
+        return {};
+    // The layout follows what lies over the chart.
+    for (const QRectF &r : keepClearAt(size))
+        drawing += QStringLiteral(" %1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toLatin1();
+    return "chart " + drawing;
 }
 
 MeteogramKeyItem::MeteogramKeyItem(QQuickItem *parent)
@@ -444,7 +507,7 @@ void MeteogramKeyItem::paintContent(QPainter *painter, const QRectF &rect)
     m_chart.paintKey(painter, rect);
 }
 
-QByteArray MeteogramKeyItem::rasterContent() const
+QByteArray MeteogramKeyItem::rasterContent(const QSizeF &) const
 {
     return "key " + m_chart.keyContentKey();
 }

@@ -5,8 +5,11 @@
 #include "ui/savedraster.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QQuickPaintedItem>
+#include <QRectF>
 #include <QTimer>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -80,7 +83,7 @@ protected:
     virtual void paintContent(QPainter *painter, const QRectF &rect);
     // What paintContent draws now, apart from the size and pixel ratio (and, in it, this program):
     // equal keys draw equal pictures. Empty: the drawing is never saved.
-    virtual QByteArray rasterContent() const;
+    virtual QByteArray rasterContent(const QSizeF &size) const;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
@@ -121,14 +124,24 @@ class MeteogramItem : public ZoomedPaintedItem
     Q_PROPERTY(QDateTime now READ now WRITE setNow RESET resetNow NOTIFY nowChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
     Q_PROPERTY(bool timeStretched READ isTimeStretched NOTIFY timeWindowChanged)
-    // Counts the changes of the layout (size, chart, hour, time window): what depends on where
-    // steps and plots are binds to it.
+    // Counts the changes of the layout (size, chart, hour, time window, what to keep clear of):
+    // what depends on where steps and plots are binds to it.
     Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutRevisionChanged)
     // The plots' area: from the first plot's top to the last one's bottom, the plots' width.
     Q_PROPERTY(QRectF plotArea READ plotArea NOTIFY layoutRevisionChanged)
+    // Rectangles over the item (floating buttons), in its coordinates: the chart is laid out
+    // clear of them (MeteogramChart::layout). A list of rects.
+    Q_PROPERTY(QVariantList keepClear READ keepClear WRITE setKeepClear NOTIFY keepClearChanged)
+    // The same for the saved picture's size (rasterSize), where the chart lies elsewhere under the
+    // buttons; empty: keepClear.
+    Q_PROPERTY(QVariantList rasterKeepClear READ rasterKeepClear WRITE setRasterKeepClear NOTIFY keepClearChanged)
 
 public:
     explicit MeteogramItem(QQuickItem *parent = nullptr);
+    QVariantList keepClear() const;
+    void setKeepClear(const QVariantList &rects);
+    QVariantList rasterKeepClear() const;
+    void setRasterKeepClear(const QVariantList &rects);
 
     MeteogramChart chart() const { return m_chart; }
     void setChart(const MeteogramChart &chart);
@@ -169,25 +182,27 @@ signals:
     void summaryChanged();
     void timeWindowChanged();
     void layoutRevisionChanged();
+    void keepClearChanged();
 
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
-    QByteArray rasterContent() const override;
+    QByteArray rasterContent(const QSizeF &size) const override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     void updateSummary();
+    QDateTime effectiveNow() const;
+    void setTimeWindow(const MeteogramTimeWindow &window);
+    void layoutChanged();
+    // What the drawing at that size keeps clear of: the item's own size, or the saved picture's.
+    const QList<QRectF> &keepClearAt(const QSizeF &size) const;
 
     MeteogramChart m_chart;
     QDateTime m_now;
     QString m_summary;
     std::atomic<qint64> m_summaryHour{-1}; // the clock's hour the summary was made for
-    QDateTime effectiveNow() const;
-    void setTimeWindow(const MeteogramTimeWindow &window);
-    void layoutChanged();
-
-    MeteogramChart m_chart;
-    QDateTime m_now;
+    QList<QRectF> m_keepClear;
+    QList<QRectF> m_rasterKeepClear;
     MeteogramTimeWindow m_window;
     int m_layoutRevision = 0;
     // The layout of the last question, and what it was made for.
@@ -222,7 +237,7 @@ signals:
 
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
-    QByteArray rasterContent() const override;
+    QByteArray rasterContent(const QSizeF &size) const override;
 
 private:
     MeteogramChart m_chart;

@@ -207,13 +207,58 @@ bool MyHomePageState::isFavorite() const
 
 qreal MyHomePageState::favoriteButtonTopMargin() const
 {
-    // Below the advertising button while it is there.
-    return showAdsButton() ? screenHeight() / 6.0 + 40.0 : 45.0;
+    return floatingButtonRect(FavoriteButton, 0, screenHeight(), showAdsButton()).top();
 }
 
 qreal MyHomePageState::adsButtonTopMargin() const
 {
-    return screenHeight() / 18.0 + 20.0;
+    return floatingButtonRect(RemoveAdsButton, 0, screenHeight(), true).top();
+}
+
+QRectF MyHomePageState::floatingButtonRect(FloatingButton which, qreal pageWidth, qreal pageHeight, bool adsButton)
+{
+    // FloatingButton's size: 56 px, or its glyph and 16 px when larger (the arrows' 50 px glyphs).
+    constexpr qreal kButton = 56;
+    constexpr qreal kArrow = 66;
+    constexpr qreal kMenuMargin = 16;
+    constexpr qreal kArrowMargin = 12;
+    switch (which) {
+    case MenuButton:
+        return QRectF(pageWidth - kMenuMargin - kButton, pageHeight - kMenuMargin - kButton, kButton, kButton);
+    case PreviousFavoriteButton:
+        return QRectF(kArrowMargin, (pageHeight - kArrow) / 2, kArrow, kArrow);
+    case NextFavoriteButton:
+        return QRectF(pageWidth - kArrow, (pageHeight - kArrow) / 2, kArrow, kArrow);
+    case FavoriteButton:
+        // Below the advertising button while it is there.
+        return QRectF(pageWidth - kButton, adsButton ? pageHeight / 6.0 + 40.0 : 45.0, kButton, kButton);
+    case RemoveAdsButton:
+        break;
+    }
+    return QRectF(pageWidth - kButton, pageHeight / 18.0 + 20.0, kButton, kButton);
+}
+
+QList<QRectF> MyHomePageState::floatingButtonRects(const QSizeF &page, bool favoriteArrows, bool adsButton)
+{
+    QList<QRectF> rects;
+    for (const FloatingButton which :
+         {MenuButton, PreviousFavoriteButton, NextFavoriteButton, FavoriteButton, RemoveAdsButton}) {
+        if ((which == PreviousFavoriteButton || which == NextFavoriteButton) && !favoriteArrows)
+            continue;
+        if (which == RemoveAdsButton && !adsButton)
+            continue;
+        rects.append(floatingButtonRect(which, page.width(), page.height(), adsButton));
+    }
+    return rects;
+}
+
+QVariantList MyHomePageState::chartKeepClear(qreal pageWidth, qreal pageHeight, qreal chartX, qreal chartY,
+                                             bool favoriteArrows, bool adsButton)
+{
+    QVariantList rects;
+    for (const QRectF &r : floatingButtonRects(QSizeF(pageWidth, pageHeight), favoriteArrows, adsButton))
+        rects.append(r.translated(-chartX, -chartY));
+    return rects;
 }
 
 void MyHomePageState::removeAds()

@@ -4,11 +4,14 @@
 #include "app/preferences.h"
 #include "app/startup.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QSizeF>
 #include <QTimer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -48,6 +51,10 @@ class MyHomePageState : public QObject
     Q_PROPERTY(int buildCount READ buildCount NOTIFY built)
 
 public:
+    // The floating buttons, each of them a round button in its square.
+    enum FloatingButton { MenuButton, PreviousFavoriteButton, NextFavoriteButton, FavoriteButton, RemoveAdsButton };
+    Q_ENUM(FloatingButton)
+
     // Saves go to `preferences` (the application's store unless a test gives its own).
     MyHomePageState(AppState &state, ForecastController &forecast, Preferences &preferences = Preferences::instance(),
                     QObject *parent = nullptr);
@@ -69,6 +76,19 @@ public:
     bool isFavorite() const;
     qreal favoriteButtonTopMargin() const;
     qreal adsButtonTopMargin() const;
+
+    // Where a floating button lies on a page of that size (the advertising button's presence moves
+    // the favourite's star down), in the page's coordinates: the page places the buttons there,
+    // and the chart keeps clear of them.
+    Q_INVOKABLE static QRectF floatingButtonRect(MyHomePageState::FloatingButton which, qreal pageWidth,
+                                                 qreal pageHeight, bool adsButton);
+    // The rectangles of the buttons shown on such a page: the menu and the star always, the
+    // favourite arrows and the advertising button when shown.
+    static QList<QRectF> floatingButtonRects(const QSizeF &page, bool favoriteArrows, bool adsButton);
+    // The same, in the coordinates of a chart whose top left corner lies at (chartX, chartY) of
+    // the page: what the chart is laid out clear of (a list of rects for QML).
+    Q_INVOKABLE static QVariantList chartKeepClear(qreal pageWidth, qreal pageHeight, qreal chartX, qreal chartY,
+                                                   bool favoriteArrows, bool adsButton);
     int buildCount() const { return m_buildCount; }
     qint64 sinceLoadMillis() const { return m_sinceLoadMillis; }
 

@@ -173,6 +173,7 @@ private slots:
     void modelChartScreenshot();
     void modelResizeRequestsNothing();
     void modelFailureShowsTheMarkAndRecovers();
+    void modelReloadFailureKeepsTheChart();
     void cachedForecastWithoutTheService();
     void screenshotAfterTheLoad_data();
     void screenshotAfterTheLoad();
@@ -1212,6 +1213,30 @@ void TestEndToEnd::screenshotAfterTheLoad()
     QVERIFY(chartFills(shot, chartArea(shot)));
     QCOMPARE(ageLineShown(shot), ageLine);
     QCOMPARE(failureBadgeShown(shot), !serviceUp);
+}
+
+// The chart on screen came from the network; F5 with the service failing keeps it there: no error
+// mark, the failure logged (and shown as a badge beside the forecast's age).
+void TestEndToEnd::modelReloadFailureKeepsTheChart()
+{
+    QVERIFY(m_x.start());
+    QVERIFY2(m_x.startWindowManager(), "openbox did not start"); // gives the window the keyboard
+    Session s(m_x);
+    s.setSource(QStringLiteral("model"));
+    QVERIFY(s.startStandin());
+    QVERIFY(s.startApp());
+    QVERIFY(s.waitForWindow());
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("-> Forecast: ")).isEmpty());
+    QVERIFY(!settledGrab(s, [](const QImage &g) { return chartFills(g, chartArea(g)); }).isNull());
+
+    QVERIFY(!s.fetch(s.baseUrl() + QStringLiteral("/_control?path=") + kRunsPath + QStringLiteral("&status=500"))
+                 .isEmpty());
+    m_x.key(QStringLiteral("F5"));
+    QVERIFY(!s.app().waitForMessage(QStringLiteral("<!> The model service answered with status 500")).isEmpty());
+    const QImage kept = settledGrab(s, [](const QImage &g) { return chartFills(g, chartArea(g)); });
+    QVERIFY2(!kept.isNull(), "the chart went");
+    QVERIFY(!errorMarkShown(kept));
+    QVERIFY(s.app().running());
 }
 
 // Without the service and without a cache: the error mark with the reason's line and a retry

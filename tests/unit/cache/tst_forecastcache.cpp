@@ -515,8 +515,8 @@ private slots:
             cache.load(3, QStringLiteral("339"), QStringLiteral("241"), Forecast::Source::Model);
         QVERIFY(loaded);
         QVERIFY(QFile::exists(cache.filePath(3, Forecast::Source::Model)));
-        QVERIFY2(cachedForecastAgeText(loaded->fetched, now).endsWith(QStringLiteral(" — только что")),
-                 qPrintable(cachedForecastAgeText(loaded->fetched, now)));
+        const QString age = cachedForecastAgeText(loaded->fetched, now, QTimeZone::utc());
+        QVERIFY2(age.endsWith(QStringLiteral(" — только что")), qPrintable(age));
         QCOMPARE(log.messages(), QStringList());
     }
 
@@ -679,29 +679,60 @@ private slots:
         QCOMPARE(cachedForecastLogText(run, fetched), expected);
     }
 
+    // The computer's clock is Moscow's (initTestCase); the line follows the place's zone.
     void ageText_data()
     {
+        QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<qint64>("age");
         QTest::addColumn<QString>("expected");
         const qint64 minute = 60, hour = 3600, day = 86400;
-        QTest::newRow("0 s") << qint64(0) << QStringLiteral("Прогноз от 17.12 14:00 — только что");
-        QTest::newRow("59 s") << qint64(59) << QStringLiteral("Прогноз от 17.12 14:00 — только что");
-        QTest::newRow("60 s") << minute << QStringLiteral("Прогноз от 17.12 14:00 — 1 мин назад");
-        QTest::newRow("59 min 59 s") << hour - 1 << QStringLiteral("Прогноз от 17.12 14:00 — 59 мин назад");
-        QTest::newRow("1 h") << hour << QStringLiteral("Прогноз от 17.12 14:00 — 1 ч назад");
-        QTest::newRow("3 h") << 3 * hour << QStringLiteral("Прогноз от 17.12 14:00 — 3 ч назад");
-        QTest::newRow("23 h 59 min") << day - minute << QStringLiteral("Прогноз от 17.12 14:00 — 23 ч назад");
-        QTest::newRow("24 h") << day << QStringLiteral("Прогноз от 17.12 14:00 — 1 дн назад");
-        QTest::newRow("2 days") << 2 * day << QStringLiteral("Прогноз от 17.12 14:00 — 2 дн назад");
-        QTest::newRow("40 days") << 40 * day + 5 * hour << QStringLiteral("Прогноз от 17.12 14:00 — 40 дн назад");
-        QTest::newRow("1 s in the future") << qint64(-1) << QStringLiteral("Прогноз от 17.12 14:00 — только что");
-        QTest::newRow("2 days in the future") << -2 * day << QStringLiteral("Прогноз от 17.12 14:00 — только что");
+        const QByteArray moscow("Europe/Moscow");
+        const auto row = [](const char *name, const QByteArray &zone, qint64 age, const QString &expected) {
+            QTest::newRow(name) << zone << age << expected;
+        };
+        row("0 s", moscow, 0, QStringLiteral("Прогноз от 17.12 14:00 — только что"));
+        row("59 s", moscow, 59, QStringLiteral("Прогноз от 17.12 14:00 — только что"));
+        row("60 s", moscow, minute, QStringLiteral("Прогноз от 17.12 14:00 — 1 мин назад"));
+        row("59 min 59 s", moscow, hour - 1, QStringLiteral("Прогноз от 17.12 14:00 — 59 мин назад"));
+        row("1 h", moscow, hour, QStringLiteral("Прогноз от 17.12 14:00 — 1 ч назад"));
+        row("3 h", moscow, 3 * hour, QStringLiteral("Прогноз от 17.12 14:00 — 3 ч назад"));
+        row("23 h 59 min", moscow, day - minute, QStringLiteral("Прогноз от 17.12 14:00 — 23 ч назад"));
+        row("24 h: yesterday", moscow, day, QStringLiteral("Прогноз от 17.12 14:00 — вчера"));
+        row("33 h 59 min: still yesterday", moscow, day + 10 * hour - minute,
+            QStringLiteral("Прогноз от 17.12 14:00 — вчера"));
+        row("34 h: two midnights, one whole day", moscow, day + 10 * hour,
+            QStringLiteral("Прогноз от 17.12 14:00 — 1 день назад"));
+        row("2 days", moscow, 2 * day, QStringLiteral("Прогноз от 17.12 14:00 — 2 дня назад"));
+        row("4 days", moscow, 4 * day, QStringLiteral("Прогноз от 17.12 14:00 — 4 дня назад"));
+        row("5 days", moscow, 5 * day, QStringLiteral("Прогноз от 17.12 14:00 — 5 дней назад"));
+        row("11 days", moscow, 11 * day, QStringLiteral("Прогноз от 17.12 14:00 — 11 дней назад"));
+        row("12 days", moscow, 12 * day, QStringLiteral("Прогноз от 17.12 14:00 — 12 дней назад"));
+        row("21 days", moscow, 21 * day, QStringLiteral("Прогноз от 17.12 14:00 — 21 день назад"));
+        row("22 days", moscow, 22 * day, QStringLiteral("Прогноз от 17.12 14:00 — 22 дня назад"));
+        row("40 days", moscow, 40 * day + 5 * hour, QStringLiteral("Прогноз от 17.12 14:00 — 40 дней назад"));
+        row("101 days", moscow, 101 * day, QStringLiteral("Прогноз от 17.12 14:00 — 101 день назад"));
+        row("111 days", moscow, 111 * day, QStringLiteral("Прогноз от 17.12 14:00 — 111 дней назад"));
+        row("1 s in the future", moscow, -1, QStringLiteral("Прогноз от 17.12 14:00 — только что"));
+        row("2 days in the future", moscow, -2 * day, QStringLiteral("Прогноз от 17.12 14:00 — только что"));
+        // The place's clock, not the computer's: the hour, and which day was yesterday.
+        row("Kaliningrad", "Europe/Kaliningrad", 3 * hour, QStringLiteral("Прогноз от 17.12 13:00 — 3 ч назад"));
+        row("Kolkata, half an hour", "Asia/Kolkata", 3 * hour, QStringLiteral("Прогноз от 17.12 16:30 — 3 ч назад"));
+        row("UTC", "UTC", 3 * hour, QStringLiteral("Прогноз от 17.12 11:00 — 3 ч назад"));
+        row("Sao Paulo: 36 h is yesterday there", "America/Sao_Paulo", day + 12 * hour,
+            QStringLiteral("Прогноз от 17.12 08:00 — вчера"));
+        row("Moscow: 36 h is two midnights", moscow, day + 12 * hour,
+            QStringLiteral("Прогноз от 17.12 14:00 — 1 день назад"));
+        row("Sao Paulo into the next year", "America/Sao_Paulo", 15 * day,
+            QStringLiteral("Прогноз от 17.12 08:00 — 15 дней назад"));
     }
     void ageText()
     {
+        QFETCH(QByteArray, zone);
         QFETCH(qint64, age);
         QFETCH(QString, expected);
-        QCOMPARE(cachedForecastAgeText(kFetched, kFetched.addSecs(age)), expected);
+        const QTimeZone place(zone);
+        QVERIFY(place.isValid());
+        QCOMPARE(cachedForecastAgeText(kFetched, kFetched.addSecs(age), place), expected);
     }
 };
 

@@ -385,7 +385,10 @@ private slots:
                 log.clear();
                 QVERIFY(reload());
             }
-            QCOMPARE(m_forecast->status(), content);
+            // A chart on screen stays when its reload fails, the failure as its badge.
+            const bool failed = content == ForecastController::Failed;
+            QCOMPARE(m_forecast->status(), chartBefore && failed ? ForecastController::Shown : content);
+            QCOMPARE(m_forecast->loadFailed(), chartBefore && failed);
             QStringList failures;
             for (const QString &message : log.messages()) {
                 if (message.startsWith(QLatin1String("<!> ")))
@@ -596,7 +599,11 @@ private slots:
         m_server.setFault(path, fault);
         LogCapture log;
         QVERIFY(reload());
-        QCOMPARE(m_forecast->status(), ForecastController::Failed);
+        // The chart stays with the failure as its badge; the picture gives way to the error mark.
+        const bool keeps = source == Forecast::Source::Model;
+        const ForecastController::Status failed = keeps ? ForecastController::Shown : ForecastController::Failed;
+        QCOMPARE(m_forecast->status(), failed);
+        QCOMPARE(m_forecast->loadFailed(), keeps);
         QCOMPARE(m_forecast->failureText(), QStringLiteral("Сервис не успел ответить"));
         QCOMPARE(m_server.requestCount(path), 2);
         const QStringList failures = log.messages().filter(QRegularExpression(QStringLiteral("^<!> ")));
@@ -607,11 +614,12 @@ private slots:
         m_server.clearFaults();
         networkAccess().setTransferTimeout(QNetworkRequest::DefaultTransferTimeoutConstant);
         setRequestDeadlineScale(1);
-        // The reload's view keeps the error mark until its load ends, then shows the picture.
-        QVERIFY(build([this] {
+        // The reload's view keeps the error mark (or the badge) until its load ends, then shows
+        // the forecast.
+        QVERIFY(build([this, failed] {
             m_home->reload();
             QCoreApplication::processEvents();
-            QCOMPARE(m_forecast->status(), ForecastController::Failed);
+            QCOMPARE(m_forecast->status(), failed);
         }));
         QCOMPARE(m_forecast->status(), ForecastController::Shown);
         QCOMPARE(readFile(prefsPath()), kStoredPrefs);

@@ -1,7 +1,7 @@
 // ForecastController with its cache against the local stand-in service: run stamps in UTC in a
 // zone east of UTC, a picture that comes before the configuration, a change of city after a
 // failure, the picture kept for failed pages, and run stamps that are no date (cached: not shown;
-// on the map page: shown, not cached).
+// on the map page: shown, not cached), and a reload that keeps the forecast on screen.
 #include "app/appstate.h"
 #include "app/network.h"
 #include "app/settings.h"
@@ -18,6 +18,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -227,6 +230,84 @@ private slots:
         }
         QVERIFY(waitForLoad());
         QCOMPARE(m_state->forecastDate(), kRunStamp);
+    }
+
+    // A reload of a fresh forecast keeps it on screen as a cached one would be kept: no waiting view
+    // while it runs (reloading says so), and when it fails no error mark but the badge with the
+    // reason and the forecast's age. The service stays unreachable, answers 500, or has not
+    // answered yet.
+    void reloadKeepsTheForecast_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("failure"); // empty: the load has not ended
+        QTest::newRow("offline") << QStringLiteral("offline") << QStringLiteral("Нет связи с сервисом прогноза");
+        QTest::newRow("500") << QStringLiteral("500") << QStringLiteral("Сервис прогноза ответил ошибкой 500");
+        QTest::newRow("slow") << QStringLiteral("slow") << QString();
+    }
+    void reloadKeepsTheForecast()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, failure);
+        makeController(Forecast::Source::Model);
+        QVERIFY(load());
+        QCOMPARE(m_controller->status(), ForecastController::Shown);
+        QVERIFY(!m_controller->fromCache());
+        QVERIFY(!m_controller->reloading());
+        const MeteogramChart shown = m_controller->chart();
+        QVERIFY(shown.isValid());
+
+        const Settings reachable = appSettings();
+        const auto restore = qScopeGuard([reachable] { setAppSettings(reachable); });
+        if (fault == QLatin1String("offline")) {
+            // A port nobody listens on: the connection is refused.
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            Settings unreachable = reachable;
+            unreachable.apiUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+            closed.close();
+            setAppSettings(unreachable);
+        } else {
+            StandinServer::Fault broken;
+            broken.status = fault == QLatin1String("500") ? 500 : 200;
+            broken.hang = fault == QLatin1String("slow");
+            m_server.setFault(StandinServer::availablePath(), broken);
+        }
+        QSignalSpy changes(m_controller.get(), &ForecastController::changed);
+        m_controller->load();
+        // At once and while it runs: the same forecast, no waiting view, the progress shown.
+        QCOMPARE(m_controller->status(), ForecastController::Shown);
+        QVERIFY(m_controller->reloading());
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(m_controller->chart(), shown);
+        if (failure.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(!m_controller->currentLoad()->isFinished());
+            QCOMPARE(m_controller->status(), ForecastController::Shown);
+            QVERIFY(m_controller->reloading());
+            QVERIFY(!m_controller->loadFailed());
+            QVERIFY(m_controller->ageText().isEmpty());
+            QCOMPARE(m_controller->chart(), shown);
+            return;
+        }
+        QVERIFY(waitForLoad());
+        QCOMPARE(m_controller->status(), ForecastController::Shown);
+        QVERIFY(!m_controller->reloading());
+        QCOMPARE(m_controller->chart(), shown);
+        QVERIFY(m_controller->loadFailed());
+        QCOMPARE(m_controller->failureText(), failure);
+        QVERIFY(!m_controller->fromCache());
+        QVERIFY2(m_controller->ageText().startsWith(QStringLiteral("Прогноз от "))
+                     && m_controller->ageText().endsWith(QStringLiteral(" — только что")),
+                 qPrintable(m_controller->ageText()));
+
+        // The service back: the fresh forecast replaces it, without badge or age.
+        setAppSettings(reachable);
+        m_server.clearFaults();
+        QVERIFY(load());
+        QCOMPARE(m_controller->status(), ForecastController::Shown);
+        QVERIFY(!m_controller->loadFailed());
+        QVERIFY(m_controller->ageText().isEmpty());
+        QVERIFY(m_controller->failureText().isEmpty());
     }
 
     // A picture ready before the configuration waits for it; when the configuration comes, the

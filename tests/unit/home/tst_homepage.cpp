@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(item("favoriteButton")->y(), 160.0);
         QVERIFY(item("removeAdsButton")->isVisible());
         QCOMPARE(item("removeAdsButton")->y(), 60.0);
-        QCOMPARE(item("menuButton")->y() + item("menuButton")->height(), 700.0);
+        QCOMPARE(item("menuButton")->y() + item("menuButton")->height(), 704.0);
 
         m_state.setHideAds(true);
         rebuild();

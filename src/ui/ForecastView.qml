@@ -75,91 +75,37 @@ Item {
     }
 
     // The waiting view and the error mark are made only while their status holds: most starts
-    // never show either, and making them costs a good part of the home screen's first build.
+    // never show either, and making them costs a good part of the home screen's first build. They
+    // are loaded by file name, so their styled types (button, busy indicator) are not loaded with
+    // this view either.
     Loader {
         anchors.centerIn: parent
         active: root.status === ForecastController.Waiting && !root.retrying
-        sourceComponent: Column {
-            objectName: "waitingView"
-            spacing: 30
-
-            Label {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: AppState.cityName
-                color: "white"
-                font.pixelSize: 18
-                font.weight: Font.Bold
-            }
-            BusyIndicator {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 60
-                height: 60
-                running: true
-                Material.accent: "white"
-            }
-        }
+        source: "ForecastWaiting.qml"
     }
 
     Loader {
+        id: failureLoader
         anchors.fill: parent
         active: root.status === ForecastController.Failed || root.retrying
-        sourceComponent: Item {
-            MaterialIcon {
-                id: errorMark
-                objectName: "errorMark"
-                anchors.centerIn: parent
-                name: "error_outline"
-                size: 60
-                color: Theme.red
-            }
-
-            // Under the error mark: what failed, and a retry that reloads as F5 does (unqualified
-            // on purpose, as below: the loader cannot make bound components in Qt 6.4). The text
-            // lies on a dark pill: white on the page's blue alone reads at about 3:1.
-            Column {
-                objectName: "failureNote"
-                anchors.top: errorMark.bottom
-                anchors.topMargin: 12
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 8
-
-                Label {
-                    objectName: "failureText"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: ForecastController.failureText + (root.failedTries > 1 ? " (попыток: " + root.failedTries + ")" : "") // qmllint disable unqualified
-                    color: "white"
-                    font.pixelSize: 16
-                    leftPadding: 10
-                    rightPadding: 10
-                    topPadding: 4
-                    bottomPadding: 4
-                    background: Rectangle {
-                        objectName: "failureTextPill"
-                        color: Qt.rgba(0, 0, 0, 0.5)
-                        radius: 6
-                    }
-                }
-                // A raised button with its pressed state; while a try runs it is busy.
-                Button {
-                    objectName: "retryButton"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Повторить"
-                    highlighted: true
-                    enabled: !root.retrying // qmllint disable unqualified
-                    Accessible.name: root.retrying ? "Повторить: идёт загрузка" : "Повторить" // qmllint disable unqualified
-                    onClicked: root.retry() // qmllint disable unqualified
-
-                    BusyIndicator {
-                        objectName: "retryBusy"
-                        anchors.centerIn: parent
-                        width: 32
-                        height: 32
-                        running: root.retrying // qmllint disable unqualified
-                        visible: running
-                        Material.accent: "white"
-                    }
-                }
-            }
+        source: "ForecastFailure.qml"
+    }
+    // The retry's state lives here, as it outlives the failure screen.
+    Binding {
+        target: failureLoader.item
+        property: "retrying"
+        value: root.retrying
+    }
+    Binding {
+        target: failureLoader.item
+        property: "failedTries"
+        value: root.failedTries
+    }
+    Connections {
+        target: failureLoader.item
+        ignoreUnknownSignals: true
+        function onRetryRequested() {
+            root.retry()
         }
     }
 
@@ -238,28 +184,12 @@ Item {
                 color: ForecastController.stale ? Theme.red : Theme.onSurface
                 font.pixelSize: 14
             }
+            // By file name: its styled button's types load only on such a failure.
             Loader {
                 visible: active
                 anchors.verticalCenter: parent.verticalCenter
                 active: ForecastController.loadFailed
-                sourceComponent: Row {
-                    spacing: 8
-
-                    Label {
-                        objectName: "badgeFailureText"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "· " + ForecastController.failureText
-                        color: Theme.red
-                        font.pixelSize: 14
-                    }
-                    Button {
-                        objectName: "badgeRetryButton"
-                        anchors.verticalCenter: parent.verticalCenter
-                        flat: true
-                        text: "Повторить"
-                        onClicked: MyHomePageState.reload()
-                    }
-                }
+                source: "AgeFailureNote.qml"
             }
         }
     }

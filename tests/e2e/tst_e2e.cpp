@@ -971,8 +971,18 @@ QRect chartArea(const QImage &grab)
 {
     int top = 0;
     const int x = grab.width() / 4 + 2;
-    while (top < grab.height() && near(grab.pixel(x, top), kTitleBackground, 3))
-        ++top;
+    const auto background = [&](int y) { return y < grab.height() && near(grab.pixel(x, y), kTitleBackground, 3); };
+    for (;;) {
+        while (background(top))
+            ++top;
+        // A thin band across the title (the reload's progress bar) is not the chart yet.
+        int after = top;
+        while (after < grab.height() && after - top <= 6 && !background(after))
+            ++after;
+        if (after - top > 6 || after >= grab.height())
+            break;
+        top = after;
+    }
     return QRect(grab.width() / 4, top, grab.width() - grab.width() / 4, grab.height() - top);
 }
 

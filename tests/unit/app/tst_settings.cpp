@@ -139,6 +139,9 @@ private slots:
         QTest::newRow("whole degrees, west") << QStringList{} << QStringList{"METEOGRAM_PLACE=0,-70"}
                                              << placeIdForPoint(0, -70) << "Точка 0° с. ш., 70° з. д."
                                              << "";
+        QTest::newRow("a point the lookup knows: its record") << QStringList{"--place", "54.7,20.51"} << QStringList{}
+                                                              << placeIdForPoint(54.7, 20.51) << "Точка у Калининграда"
+                                                              << "";
         QTest::newRow("latitude off the Earth")
             << QStringList{"--place", "95, 20"} << QStringList{} << 0 << "" << offEarth.arg("95, 20");
         QTest::newRow("longitude off the Earth")
@@ -178,6 +181,10 @@ private slots:
             looked << text;
             if (text.startsWith(QStringLiteral("Янтарный")))
                 return SavedPlace{placeIdForGeoname(555312), QStringLiteral("Янтарный"), QString(), 54.87, 19.94, {}};
+            if (text == QStringLiteral("54.7,20.51")) // a point the look-up can place: its time zone
+                return SavedPlace{
+                    placeIdForPoint(54.7, 20.51),        QStringLiteral("Точка у Калининграда"), QString(), 54.7, 20.51,
+                    QStringLiteral("Europe/Kaliningrad")};
             if (text == QStringLiteral("Сломанный"))
                 return SavedPlace{placeIdForGeoname(1), QStringLiteral("Сломанный"), QString(), 95.0, 19.94, {}};
             return std::nullopt;
@@ -187,9 +194,10 @@ private slots:
         QCOMPARE(problem, error);
         QCOMPARE(s.place ? s.place->id : 0, id);
         QCOMPARE(s.place ? s.place->name : QString(), name);
-        // Coordinates never go to the lookup.
+        // Coordinates go to the lookup only when they are a point (for what it knows of the
+        // point); a point off the Earth goes nowhere.
         QCOMPARE(looked.isEmpty(),
-                 id >= pointIdBase || error.startsWith("--place: \"") || args.isEmpty()
+                 error.startsWith("--place: \"") || (args.isEmpty() && env.isEmpty())
                      || error.startsWith("--place takes"));
     }
 };

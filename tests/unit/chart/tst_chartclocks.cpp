@@ -102,7 +102,7 @@ private slots:
                 QList<QRectF> rects;
                 for (const QVariant &r : keepClear)
                     rects.append(r.toRectF());
-                const MeteogramLayout L = chart.layout(QRectF(QPointF(0, 0), size), SampleForecast::now(), rects);
+                const MeteogramLayout L = chart.layout(QRectF(QPointF(0, 0), size), SampleForecast::now(), {}, rects);
                 const QString where = QStringLiteral("title %1, age line %2").arg(title).arg(ageLine);
                 QCOMPARE(L.panels.size(), 7);
                 // Still a chart: the plots keep most of the width, every panel some height.
@@ -131,7 +131,7 @@ private slots:
         const MeteogramLayout free = chart.layout(rect, SampleForecast::now());
         const QRectF button(900, 2, 56, 20);
         QVERIFY(button.intersects(free.headerDetailsRect));
-        const MeteogramLayout L = chart.layout(rect, SampleForecast::now(), {button});
+        const MeteogramLayout L = chart.layout(rect, SampleForecast::now(), {}, {button});
         QVERIFY(!button.intersects(L.headerDetailsRect));
         QVERIFY(!L.headerDetails.isEmpty());
         QCOMPARE(L.plotRight, free.plotRight);

@@ -461,8 +461,10 @@ private slots:
         const SavedPlace yantarny = chosen.first().first().value<SavedPlace>();
         QCOMPARE(yantarny.id, placeIdForGeoname(2609894));
         QCOMPARE(yantarny.timeZone, QStringLiteral("Europe/Kaliningrad"));
-        QVERIFY(m_events.isEmpty());
-        QCOMPARE(AppState::instance().cityId(), 1);
+        // The place is the current one now, through the same rebuild and save as a city.
+        QCOMPARE(m_events, (QStringList{"rebuild", QStringLiteral("save Янтарный")}));
+        QCOMPARE(AppState::instance().cityId(), yantarny.id);
+        QCOMPARE(AppState::instance().cityName(), QStringLiteral("Янтарный"));
         QVERIFY(m_selection->places().isEmpty()); // nothing held after closing
     }
 

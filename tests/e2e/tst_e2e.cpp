@@ -1103,7 +1103,12 @@ bool failureBadgeShown(const QImage &grab)
 {
     const QRect area = chartArea(grab);
     const QRect top(area.center().x() - 300, 0, 600, area.top() + 60);
-    return countColour(grab, top, kRed, 10) > 40;
+    // The badge and its reason stand a dozen rows tall; the reload's progress bar, in the same red,
+    // is a thin band.
+    int rows = 0;
+    for (int y = top.top(); y <= top.bottom() && y < grab.height(); ++y)
+        rows += countColour(grab, QRect(top.left(), y, top.width(), 1), kRed, 10) > 0 ? 1 : 0;
+    return countColour(grab, top, kRed, 10) > 40 && rows >= 8;
 }
 
 } // namespace

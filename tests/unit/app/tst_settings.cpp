@@ -6,6 +6,26 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+namespace {
+
+// The app's options, read from a row's arguments.
+bool parse(QCommandLineParser &parser, const QStringList &args)
+{
+    Settings::addOptions(parser);
+    return parser.parse(QStringList{"meteogram"} + args);
+}
+
+// A row's variables ("NAME=value") as the process environment.
+QProcessEnvironment environmentOf(const QStringList &env)
+{
+    QProcessEnvironment environment;
+    for (const QString &pair : env)
+        environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    return environment;
+}
+
+} // namespace
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -60,11 +80,8 @@ private slots:
         QFETCH(bool, picture);
         QFETCH(QString, error);
         QCommandLineParser parser;
-        Settings::addOptions(parser);
-        QVERIFY(parser.parse(QStringList{"meteogram"} + args));
-        QProcessEnvironment environment;
-        for (const QString &pair : env)
-            environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        QVERIFY(parse(parser, args));
+        const QProcessEnvironment environment = environmentOf(env);
         QString problem;
         const Settings s = Settings::resolve(parser, environment, &problem);
         QCOMPARE(s.serviceBaseUrl, service);
@@ -104,11 +121,8 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, error);
         QCommandLineParser parser;
-        Settings::addOptions(parser);
-        QVERIFY(parser.parse(QStringList{"meteogram"} + args));
-        QProcessEnvironment environment;
-        for (const QString &pair : env)
-            environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        QVERIFY(parse(parser, args));
+        const QProcessEnvironment environment = environmentOf(env);
         QString problem;
         const Settings s = Settings::resolve(parser, environment, &problem);
         QCOMPARE(s.model ? WeatherModels::name(*s.model) : QString(), model);
@@ -171,11 +185,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, error);
         QCommandLineParser parser;
-        Settings::addOptions(parser);
-        QVERIFY(parser.parse(QStringList{"meteogram"} + args));
-        QProcessEnvironment environment;
-        for (const QString &pair : env)
-            environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        QVERIFY(parse(parser, args));
+        const QProcessEnvironment environment = environmentOf(env);
         QStringList looked;
         const PlaceNameLookup lookup = [&](const QString &text) -> std::optional<SavedPlace> {
             looked << text;

@@ -8,6 +8,7 @@
 #include "forecast/modelforecast.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -152,6 +153,20 @@ inline ModelForecast make(int steps = 60)
     }
     return f;
 }
+
+#ifdef METEOGRAM_TEST_DATA
+// A series answer of tests/data/model, read.
+inline ModelForecast answer(const QString &name)
+{
+    QFile file(QStringLiteral(METEOGRAM_TEST_DATA "/model/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    const Expected<ModelForecast> read = readSeriesAnswer(file.readAll(), 1793448000);
+    if (!read)
+        qFatal("%s: %s", qPrintable(name), qPrintable(read.error()));
+    return *read;
+}
+#endif
 
 inline MeteogramChart chart(int steps = 60)
 {

@@ -13,21 +13,11 @@
 
 namespace {
 
+using SampleForecast::answer;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The service's mark of a missing value, as it sends it.
 constexpr double kMarker = -327276480;
-
-// A series answer of tests/data/model, read.
-ModelForecast answer(const QString &name)
-{
-    QFile file(QStringLiteral(METEOGRAM_TEST_DATA "/model/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    const Expected<ModelForecast> read = readSeriesAnswer(file.readAll(), 1793448000);
-    if (!read)
-        qFatal("%s: %s", qPrintable(name), qPrintable(read.error()));
-    return *read;
-}
 
 // The ten-day GFS answer (three-hour steps from 31.10.2026 12 UTC) for Kaliningrad.
 MeteogramChart gfsChart(const QHash<QString, double> &pokes = {}, int step = 0)

@@ -12,6 +12,8 @@
 
 namespace {
 
+using SampleForecast::answer;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const QDateTime kFirst(QDate(2026, 12, 17), QTime(6, 0), QTimeZone::utc());
 
@@ -32,18 +34,6 @@ ModelForecast forecastWith(const QHash<QString, QList<double>> &series, int step
         f.series.insert(it.key(), values);
     }
     return f;
-}
-
-// A series answer of tests/data/model, read.
-ModelForecast answer(const QString &name)
-{
-    QFile file(QStringLiteral(METEOGRAM_TEST_DATA "/model/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    const Expected<ModelForecast> read = readSeriesAnswer(file.readAll(), 1793448000);
-    if (!read)
-        qFatal("%s: %s", qPrintable(name), qPrintable(read.error()));
-    return *read;
 }
 
 QList<double> constant(double value, int steps = 60)

@@ -1,6 +1,7 @@
 // The chart's spoken summary: days in the place's time zone, day and night parts, the amounts,
 // the wind and the Russian number forms, from small answers and from a real one.
 #include "chart/summary.h"
+#include "sampleforecast.h"
 
 #include <QFile>
 #include <QTest>
@@ -8,6 +9,8 @@
 #include <limits>
 
 namespace {
+
+using SampleForecast::answer;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -38,17 +41,6 @@ ModelForecast forecastOf(const QDateTime &first, int interval, const QHash<QStri
     f.series = series;
     f.steps = int(series.cbegin()->size());
     return f;
-}
-
-ModelForecast answer(const QString &name)
-{
-    QFile file(QStringLiteral(METEOGRAM_TEST_DATA "/model/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    const Expected<ModelForecast> read = readSeriesAnswer(file.readAll(), 1793448000);
-    if (!read)
-        qFatal("%s: %s", qPrintable(name), qPrintable(read.error()));
-    return *read;
 }
 
 } // namespace

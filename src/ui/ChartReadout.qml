@@ -89,9 +89,11 @@ Item {
         objectName: "chartReadoutCursor"
         visible: root.shown
         x: Math.round(root.cursorX) - (root.pinned ? 1 : 0)
-        y: root.chart.plotArea.y
+        // Asked only while shown: the plots' area needs the chart's layout, which a start with
+        // the pointer elsewhere must not pay for before the first frame.
+        y: root.shown ? root.chart.plotArea.y : 0
         width: root.pinned ? 2 : 1
-        height: root.chart.plotArea.height
+        height: root.shown ? root.chart.plotArea.height : 0
         color: root.pinned ? Theme.red : Qt.rgba(0.1, 0.1, 0.1, 0.75)
     }
 

@@ -4,6 +4,7 @@
 #include "app/catalogue.h"
 #include "app/packageinfo.h"
 #include "app/source.h"
+#include "chart/units.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -44,6 +45,10 @@ class AppState : public QObject
     Q_PROPERTY(bool hasCatalogue READ hasCatalogue NOTIFY cityCatalogueChanged)
     Q_PROPERTY(bool hasRemoteConfig READ hasRemoteConfig NOTIFY remoteConfigChanged)
     Q_PROPERTY(QList<int> favorites READ favorites WRITE setFavorites NOTIFY favoritesChanged)
+    // The units the chart shows pressure and wind in, by their stored names ("hPa" or "mmHg",
+    // "m/s" or "km/h"); a write of any other name is ignored.
+    Q_PROPERTY(QString pressureUnit READ pressureUnit WRITE setPressureUnit NOTIFY unitsChanged)
+    Q_PROPERTY(QString windUnit READ windUnit WRITE setWindUnit NOTIFY unitsChanged)
 
 public:
     explicit AppState(QObject *parent = nullptr);
@@ -75,6 +80,9 @@ public:
     const std::optional<QJsonObject> &remoteConfig() const { return m_remoteConfig; }
     bool hasRemoteConfig() const { return m_remoteConfig.has_value(); }
     QList<int> favorites() const { return m_favorites; }
+    MeteogramUnits units() const { return m_units; }
+    QString pressureUnit() const { return MeteogramUnits::name(m_units.pressure); }
+    QString windUnit() const { return MeteogramUnits::name(m_units.wind); }
     // "sceen" (sic): the established name other parts use; keep it.
     const std::optional<QSizeF> &sceenSize() const { return m_sceenSize; }
 
@@ -95,6 +103,9 @@ public:
     void setCityCatalogue(const Catalogue &v);
     void setRemoteConfig(const QJsonObject &v);
     void setFavorites(const QList<int> &v);
+    void setUnits(const MeteogramUnits &v) { assign(m_units, v, &AppState::unitsChanged); }
+    void setPressureUnit(const QString &name);
+    void setWindUnit(const QString &name);
     void setSceenSize(const QSizeF &v) { m_sceenSize = v; } // "sceen" (sic), as above
 
 signals:
@@ -115,6 +126,7 @@ signals:
     void cityCatalogueChanged();
     void remoteConfigChanged();
     void favoritesChanged();
+    void unitsChanged();
 
 private:
     template<typename T>
@@ -143,6 +155,7 @@ private:
     std::optional<Catalogue> m_cityCatalogue;
     std::optional<QJsonObject> m_remoteConfig;
     QList<int> m_favorites;
+    MeteogramUnits m_units;
     std::optional<QSizeF> m_sceenSize; // "sceen" (sic), as sceenSize()
 };
 

@@ -29,6 +29,8 @@ const QString kCol = QStringLiteral("col");
 const QString kAdv = QStringLiteral("adv");
 const QString kFavorites = QStringLiteral("favorites");
 const QString kModel = QStringLiteral("model");
+const QString kPressureUnit = QStringLiteral("pressureUnit");
+const QString kWindUnit = QStringLiteral("windUnit");
 
 void warnWrongType(const QString &key)
 {
@@ -149,6 +151,32 @@ void removeStaleTempFiles(const QString &storePath)
     }
 }
 
+// The units of the chart: an older file has none (the defaults stay); a value that is no unit's
+// name keeps the default with a warning.
+template<typename Value>
+void loadUnits(const Value &value, AppState &state)
+{
+    MeteogramUnits units;
+    const auto read = [&](const QString &key, auto fromName, auto &field) {
+        const QVariant v = value(key);
+        if (!v.isValid())
+            return;
+        const std::optional<QString> text = readText(v);
+        if (!text) {
+            warnWrongType(key);
+        } else if (const auto unit = fromName(*text)) {
+            field = *unit;
+        } else {
+            debugPrintEx(QStringLiteral("-> WARNING: stored preference \"%1\" is no known unit (\"%2\"); the default "
+                                        "is kept")
+                             .arg(key, *text));
+        }
+    };
+    read(kPressureUnit, &MeteogramUnits::pressureFromName, units.pressure);
+    read(kWindUnit, &MeteogramUnits::windFromName, units.wind);
+    state.setUnits(units);
+}
+
 // The stored model: one of the API's model names, as text.
 std::optional<Forecast::WeatherModel> readModel(const QVariant &v)
 {
@@ -165,6 +193,8 @@ void writeValues(QSettings &settings, const AppState &state, Forecast::WeatherMo
     settings.setValue(kAdv, state.hideAds());
     settings.setValue(kFavorites, encodeFavorites(state.favorites()));
     settings.setValue(kModel, WeatherModels::name(model));
+    settings.setValue(kPressureUnit, state.pressureUnit());
+    settings.setValue(kWindUnit, state.windUnit());
 }
 
 // The file at `path` holds the state's values and the model, as a new read finds them.
@@ -175,7 +205,9 @@ bool holdsValues(const QString &path, const AppState &state, Forecast::WeatherMo
     return read.status() == QSettings::NoError && readInt(read.value(kId)) == state.cityId()
         && readText(read.value(kCity)) == state.cityName() && readText(read.value(kRow)) == state.cityRow()
         && readText(read.value(kCol)) == state.cityCol() && readBool(read.value(kAdv)) == state.hideAds() && favorites
-        && decodeFavorites(*favorites) == state.favorites() && readModel(read.value(kModel)) == model;
+        && decodeFavorites(*favorites) == state.favorites() && readModel(read.value(kModel)) == model
+        && readText(read.value(kPressureUnit)) == state.pressureUnit()
+        && readText(read.value(kWindUnit)) == state.windUnit();
 }
 
 // Writes the state's values over the store at `path`; a failed save leaves the old file as it
@@ -308,6 +340,8 @@ void Preferences::loadNow(AppState &state, const RebuildRequest &rebuild)
         } else if (stored) {
             state.setWeatherModel(*stored);
         }
+
+        loadUnits(value, state);
 
         debugPrintEx(QStringLiteral("-> _loadPreferences(): ") + logged.join(QStringLiteral(", ")));
         state.setPrefsLoaded(true);

@@ -16,13 +16,17 @@ class QSettings;
 
 // The seven stored entries ("id", "city", "row", "col", "adv", "favorites", "model") in the
 // platform's native settings store. One store object serves the whole run: load() reads it once,
-// save() writes all seven entries with the values AppState holds when the write runs.
+// save() writes every entry (and the units below) with the values AppState holds when the write runs.
 //
 // "model" is the chosen length as its model's name ("um4_60", "um4_120", "gfs"). A file without
 // it (written before there was a choice) loads with the default, um4_60; a value that is no model
 // name, or not text, is skipped with a warning like any entry of the wrong type. A model given for
 // the run (Settings::model, --model) wins over the stored one but is not stored: saves keep the
 // stored choice until the user chooses a length (modelChosen()).
+//
+// Beside them, the chart's units: "pressureUnit" ("hPa" or "mmHg") and "windUnit" ("m/s" or
+// "km/h"). A file without them loads with гПа and м/с; a value that is no unit's name keeps that
+// default with a warning.
 //
 // Both operations return at once and do their work on a later turn of the event loop, in the
 // order they were asked for; the load is asked for at start-up, before any user action can ask

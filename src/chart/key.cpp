@@ -29,13 +29,13 @@ struct KeyLine
     QString text;
 };
 
-QList<QList<KeyLine>> keyGroups()
+QList<QList<KeyLine>> keyGroups(const MeteogramUnits &units = {})
 {
     const MeteogramStyle &style = MeteogramStyle::standard();
     QList<QList<KeyLine>> groups;
     const auto add = [&](std::optional<MeteogramPanel> panel) {
         QList<KeyLine> group;
-        group.append({nullptr, panel ? MeteogramStyle::caption(*panel) : MeteogramStyle::timeCaption()});
+        group.append({nullptr, panel ? MeteogramStyle::caption(*panel, units) : MeteogramStyle::timeCaption()});
         for (const MeteogramStyle::Mark &m : style.marks) {
             if (m.panel == panel)
                 group.append({&m, m.label});
@@ -440,9 +440,9 @@ std::optional<MeteogramKeyLayout> layOutKey(const QList<QList<KeyLine>> &groups,
     return L;
 }
 
-MeteogramKeyLayout computeKeyLayout(const QRectF &rect)
+MeteogramKeyLayout computeKeyLayout(const QRectF &rect, const MeteogramUnits &units)
 {
-    const QList<QList<KeyLine>> groups = keyGroups();
+    const QList<QList<KeyLine>> groups = keyGroups(units);
     constexpr int maxColumns = 6;
     // The largest size from `from` to `to` at which the key fits; at one size the fewest
     // columns, and the wider of the spacings given before the closer.
@@ -481,7 +481,7 @@ MeteogramKeyLayout computeKeyLayout(const QRectF &rect)
 
 } // namespace
 
-MeteogramKeyLayout MeteogramChart::keyLayout(const QRectF &rect)
+MeteogramKeyLayout MeteogramChart::keyLayout(const QRectF &rect, const MeteogramUnits &units)
 {
     // The items paint the key at every frame of a zoom or a pan with the same rectangle: the
     // last layout of each thread is kept (a Qt Quick item paints on the render thread).
@@ -489,12 +489,13 @@ MeteogramKeyLayout MeteogramChart::keyLayout(const QRectF &rect)
     {
         QRectF rect;
         QFont font;
+        MeteogramUnits units;
         MeteogramKeyLayout layout;
     };
     thread_local std::optional<Cached> cached;
     const QFont appFont = QGuiApplication::font();
-    if (!cached || cached->rect != rect || cached->font != appFont)
-        cached = Cached{rect, appFont, computeKeyLayout(rect)};
+    if (!cached || cached->rect != rect || cached->font != appFont || cached->units != units)
+        cached = Cached{rect, appFont, units, computeKeyLayout(rect, units)};
     return cached->layout;
 }
 
@@ -516,12 +517,12 @@ QSizeF MeteogramChart::keyImplicitSize()
     return QSizeF(std::ceil(width + k.gap * 2), std::ceil(height));
 }
 
-void MeteogramChart::paintKey(QPainter *painter, const QRectF &rect)
+void MeteogramChart::paintKey(QPainter *painter, const QRectF &rect, const MeteogramUnits &units)
 {
     if (!painter || rect.isEmpty())
         return;
     const MeteogramStyle &style = MeteogramStyle::standard();
-    const MeteogramKeyLayout L = keyLayout(rect);
+    const MeteogramKeyLayout L = keyLayout(rect, units);
     painter->save();
     painter->setClipRect(rect, Qt::IntersectClip);
     painter->fillRect(rect, style.background);

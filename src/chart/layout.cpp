@@ -160,7 +160,7 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
     for (const PanelRecipe *recipe : chosen) {
         MeteogramPanelLayout p;
         p.panel = recipe->panel;
-        p.caption = MeteogramStyle::caption(recipe->panel);
+        p.caption = MeteogramStyle::caption(recipe->panel, data.units);
         // Amounts are per step, whatever its length; a panel names only what it draws.
         if (recipe->panel == MeteogramPanel::Precipitation)
             p.caption = QStringLiteral("Осадки, %1").arg(meteogramAmountUnit(data.interval));
@@ -198,10 +198,10 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now)
                 p.right = fixedAxis(0, 100, lines >= 4 ? 25 : 50);
             break;
         case MeteogramPanel::Pressure:
-            p.left = freeAxis(left, 10.0, lines);
+            p.left = freeAxis(left, 10.0 * MeteogramUnits::factor(data.units.pressure), lines);
             break;
         case MeteogramPanel::Wind:
-            p.left = zeroAxis(left, 10.0, lines);
+            p.left = zeroAxis(left, 10.0 * MeteogramUnits::factor(data.units.wind), lines);
             break;
         case MeteogramPanel::Clouds:
             // Rows of layers on the left; the total on the right.

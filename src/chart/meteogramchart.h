@@ -9,6 +9,7 @@
 #include "chart/layout.h"
 #include "chart/style.h"
 #include "chart/text.h"
+#include "chart/units.h"
 #include "forecast/modelforecast.h"
 
 #include <QDateTime>
@@ -40,11 +41,20 @@ class MeteogramChart
 public:
     MeteogramChart();
     // modelCaption is the header's name of the model; empty: the one of forecast.model
-    // (meteogramModelCaption()).
-    MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place, const QString &modelCaption = {});
+    // (meteogramModelCaption()). Pressure and wind are read into `units`.
+    MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place, const QString &modelCaption = {},
+                   const MeteogramUnits &units = {});
 
     bool isValid() const;
     QString placeName() const;
+
+    // The units pressure and wind are held and drawn in.
+    MeteogramUnits units() const;
+    // The same forecast in other units (this chart itself when they are its own): its values,
+    // scales, captions and drawing key follow them.
+    MeteogramChart inUnits(const MeteogramUnits &units) const;
+    // inUnits() by the units' names (MeteogramUnits::name; an unknown name: that default).
+    Q_INVOKABLE MeteogramChart withUnits(const QString &pressure, const QString &wind) const;
 
     // Where everything goes in rect (logical pixels) when the time is now.
     MeteogramLayout layout(const QRectF &rect, const QDateTime &now) const;
@@ -52,11 +62,11 @@ public:
     // The painter's state is restored afterwards.
     void paint(QPainter *painter, const QRectF &rect, const QDateTime &now) const;
 
-    // Where the key's entries go in rect (logical pixels).
-    static MeteogramKeyLayout keyLayout(const QRectF &rect);
+    // Where the key's entries go in rect (logical pixels); its headings name `units`.
+    static MeteogramKeyLayout keyLayout(const QRectF &rect, const MeteogramUnits &units = {});
     // The key of every mark, with the same style table, laid out by keyLayout() for rect and
     // drawn only inside it.
-    static void paintKey(QPainter *painter, const QRectF &rect);
+    static void paintKey(QPainter *painter, const QRectF &rect, const MeteogramUnits &units = {});
     // A comfortable size of the key: one column, every label on one line, at 13 px.
     static QSizeF keyImplicitSize();
 
@@ -71,6 +81,9 @@ public:
     bool operator!=(const MeteogramChart &other) const { return d != other.d; }
 
     struct Data;
+    // What the chart holds (chartdata.h), for the readers of its numbers (the values file); null
+    // for an empty chart.
+    const Data *data() const { return d.get(); }
 
 private:
     std::shared_ptr<const Data> d;

@@ -297,6 +297,11 @@ Item {
                 Component.onCompleted: ForecastController.notifyShown()
             }
 
+            ChartContextMenu {
+                anchors.fill: chart
+                meteogram: chart
+            }
+
             // The "now" line and the first hour move on with the clock.
             Timer {
                 interval: 60000

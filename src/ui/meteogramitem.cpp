@@ -1,5 +1,7 @@
 #include "ui/meteogramitem.h"
 
+#include "app/appstate.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -232,13 +234,16 @@ void ZoomedPaintedItem::geometryChange(const QRectF &newGeometry, const QRectF &
 MeteogramItem::MeteogramItem(QQuickItem *parent)
     : ZoomedPaintedItem(parent)
 {
+    connect(&AppState::instance(), &AppState::unitsChanged, this, [this] { setChart(m_chart); });
 }
 
 void MeteogramItem::setChart(const MeteogramChart &chart)
 {
-    if (chart == m_chart)
+    // Held in the units chosen for the app (the same chart while they are its own).
+    const MeteogramChart shown = chart.inUnits(AppState::instance().units());
+    if (shown == m_chart)
         return;
-    m_chart = chart;
+    m_chart = shown;
     emit chartChanged();
     update();
 }
@@ -266,16 +271,20 @@ QByteArray MeteogramItem::rasterContent() const
 MeteogramKeyItem::MeteogramKeyItem(QQuickItem *parent)
     : ZoomedPaintedItem(parent)
 {
+    connect(&AppState::instance(), &AppState::unitsChanged, this, [this] { update(); });
     const QSizeF size = MeteogramChart::keyImplicitSize();
     setImplicitSize(size.width(), size.height());
 }
 
 void MeteogramKeyItem::paintContent(QPainter *painter, const QRectF &rect)
 {
-    MeteogramChart::paintKey(painter, rect);
+    MeteogramChart::paintKey(painter, rect, AppState::instance().units());
 }
 
 QByteArray MeteogramKeyItem::rasterContent() const
 {
-    return QByteArrayLiteral("key");
+    const MeteogramUnits units = AppState::instance().units();
+    if (units == MeteogramUnits{})
+        return QByteArrayLiteral("key");
+    return "key " + MeteogramUnits::name(units.pressure).toLatin1() + ',' + MeteogramUnits::name(units.wind).toLatin1();
 }

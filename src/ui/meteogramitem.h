@@ -96,7 +96,8 @@ private:
     QTimer m_saveTimer;
 };
 
-// The meteogram of `chart` at the moment `now` (the start hour and the "now" line follow it). An
+// The meteogram of `chart` at the moment `now` (the start hour and the "now" line follow it), held
+// and drawn in the app's chosen units (AppState::units: `chart` reads back converted). An
 // unset `now` means the clock at each paint; the item keeps no timer of its own, so whoever
 // binds it decides how often the chart moves on (a minute timer, a reload).
 class MeteogramItem : public ZoomedPaintedItem
@@ -129,7 +130,8 @@ private:
 };
 
 // The key of every mark of the chart, laid out anew for the item's size (wrapped, smaller or in
-// columns as the room asks, never cut); its implicit size is a comfortable single column.
+// columns as the room asks, never cut), its headings in the app's chosen units; its implicit size
+// is a comfortable single column.
 class MeteogramKeyItem : public ZoomedPaintedItem
 {
     Q_OBJECT

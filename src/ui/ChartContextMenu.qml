@@ -79,11 +79,11 @@ Item {
         onActivated: menu.popup(root.width / 2, root.height / 2)
     }
     Shortcut {
-        sequences: [StandardKey.Save]
+        sequences: ["Ctrl+S"]
         onActivated: root.saveImage()
     }
     Shortcut {
-        sequences: [StandardKey.Copy]
+        sequences: ["Ctrl+C"]
         onActivated: root.copy()
     }
     Shortcut {

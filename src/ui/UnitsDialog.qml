@@ -109,7 +109,8 @@ Dialog {
         }
     }
 
-    contentItem: Column {
+    // Built with the dialog (its opening reaches the groups by id); small.
+    contentItem: Column { // qmllint disable deferred-property-id
         id: column
 
         spacing: 12

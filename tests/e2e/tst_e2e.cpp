@@ -1395,11 +1395,18 @@ void TestEndToEnd::exportOption()
         // The pressure column holds pressures of its unit.
         const QStringList cells = QString::fromUtf8(lines.at(1)).trimmed().split(QLatin1Char(','));
         QVERIFY(QDateTime::fromString(cells.at(1), Qt::ISODate).isValid());
-        const QStringList columns = header.trimmed().split(QStringLiteral("\",\""));
+        // The header's cells: quoted ones may hold commas.
+        QStringList columns;
+        static const QRegularExpression headerCell(QStringLiteral("\"([^\"]*)\"|([^,]+)"));
+        for (auto it = headerCell.globalMatch(header.trimmed()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            columns << (m.capturedLength(1) ? m.captured(1) : m.captured(2));
+        }
+        QCOMPARE(columns.size(), cells.size());
         qsizetype pressureColumn = -1;
         for (qsizetype i = 0; i < columns.size(); ++i)
             if (columns.at(i).startsWith(QStringLiteral("Давление")))
-                pressureColumn = i + 1; // the two time columns are one unquoted cell before it
+                pressureColumn = i;
         QVERIFY(pressureColumn > 1);
         const double pressure = cells.value(pressureColumn).toDouble();
         QVERIFY2(otherUnits ? pressure > 700 && pressure < 800 : pressure > 950 && pressure < 1060,

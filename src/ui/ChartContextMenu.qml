@@ -50,6 +50,14 @@ Item {
         id: menu
 
         objectName: "chartContextMenu"
+        // As wide as its longest entry; the app's outline (the Material shadow needs a shader
+        // the software renderer lacks).
+        width: Math.max(implicitWidth, longest.advanceWidth + 64)
+        background: DialogFrame {
+            implicitWidth: 200
+            radius: 8
+            border.width: 2
+        }
 
         MenuItem {
             objectName: "saveImageItem"
@@ -72,6 +80,13 @@ Item {
             text: "Единицы…"
             onTriggered: root.chooseUnits()
         }
+    }
+
+    TextMetrics {
+        id: longest
+
+        font: menu.font
+        text: "Сохранить значения (CSV)…"
     }
 
     Shortcut {

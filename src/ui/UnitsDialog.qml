@@ -60,7 +60,15 @@ Dialog {
     }
 
     // The keyboard starts on the pressure's current choice; Tab moves on, the arrows choose.
-    onOpened: (column.children[0] as UnitGroup)?.focusChecked()
+    onOpened: {
+        for (let i = 0; i < column.children.length; ++i) {
+            const group = column.children[i] as UnitGroup
+            if (group) {
+                group.focusChecked()
+                return
+            }
+        }
+    }
 
     component UnitGroup: Column {
         id: group
@@ -68,6 +76,15 @@ Dialog {
         required property var modelData
         readonly property string current: AppState[modelData.key]
 
+        // Left and Right choose the neighbouring unit, as in a row of radio buttons elsewhere.
+        function step(from, by) {
+            const to = buttons.itemAt(from + by) as RadioButton
+            if (!to)
+                return
+            to.checked = true
+            to.forceActiveFocus(Qt.TabFocusReason)
+            root.choose(group.modelData.key, group.modelData.choices[from + by][0])
+        }
         function focusChecked() {
             for (let i = 0; i < buttons.count; ++i) {
                 const button = buttons.itemAt(i) as RadioButton
@@ -95,6 +112,7 @@ Dialog {
 
                 delegate: RadioButton {
                     required property var modelData
+                    required property int index
 
                     objectName: "unit_" + modelData[0]
                     text: modelData[1]
@@ -102,6 +120,8 @@ Dialog {
                     ButtonGroup.group: exclusive
                     Accessible.name: group.modelData.title + ": " + modelData[1]
                     onToggled: if (checked) root.choose(group.modelData.key, modelData[0])
+                    Keys.onLeftPressed: group.step(index, -1)
+                    Keys.onRightPressed: group.step(index, 1)
                     Keys.onReturnPressed: root.accept()
                     Keys.onEnterPressed: root.accept()
                 }

@@ -205,6 +205,7 @@ QString write(const QString &path, const MeteogramChart &chart, const QSizeF &ch
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
         svg.setSize(logical.toSize());
+        svg.setResolution(96); // its width in mm: a logical pixel at the usual 96 dpi
         svg.setViewBox(QRectF(QPointF(0, 0), logical));
         svg.setTitle(title);
         svg.setDescription(QStringLiteral("Метеограмма"));

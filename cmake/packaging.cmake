@@ -84,6 +84,7 @@ set(METEOGRAM_RUNTIME_PACKAGES
     qml6-module-qtquick-layouts
     qml6-module-qtquick-window
     qml6-module-qtquick-dialogs
+    qml6-module-qt-labs-folderlistmodel
     qml6-module-qtquick-shapes
     qt6-image-formats-plugins
     qt6-qpa-plugins

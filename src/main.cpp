@@ -6,6 +6,7 @@
 #include "forecast/forecastcache.h"
 #include "forecast/forecastcontroller.h"
 #include "places/gazetteer.h"
+#include "ui/chartexport.h"
 #include "ui/engine.h"
 #include "ui/meteogramitem.h"
 #include "ui/myhomepagestate.h"
@@ -69,6 +70,7 @@ struct Options
     Settings settings;
     QString screenshotFile;
     ScreenshotExport::Moment screenshotMoment = ScreenshotExport::Moment::Fresh;
+    QString exportFile;
     int timeoutSeconds = 60;
 };
 
@@ -100,10 +102,19 @@ Options parseOptions(int argc, char *argv[])
         QStringLiteral("FILE"));
     const QCommandLineOption timeout(
         QStringLiteral("timeout"),
-        QStringLiteral("Seconds to wait for the forecast with --screenshot or --screenshot-first (default 60)."),
+        QStringLiteral(
+            "Seconds to wait for the forecast with --screenshot, --screenshot-first or --export (default 60)."),
         QStringLiteral("SECONDS"), QStringLiteral("60"));
+    const QCommandLineOption exportOption(
+        QStringLiteral("export"),
+        QStringLiteral("Save the chart with its key (.png at the window's pixel density, .svg, .pdf) or its values "
+                       "(.csv) once the start's forecast load has ended, then quit: the fresh forecast (exit status "
+                       "0) or, when the load failed, the cached one (exit status %1). The model source only.")
+            .arg(ScreenshotExport::kCachedExitCode),
+        QStringLiteral("FILE"));
     parser.addOption(screenshot);
     parser.addOption(screenshotFirst);
+    parser.addOption(exportOption);
     parser.addOption(timeout);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -130,6 +141,24 @@ Options parseOptions(int argc, char *argv[])
         std::fprintf(stderr, "--screenshot and --screenshot-first exclude each other\n");
         std::exit(2);
     }
+    if (parser.isSet(exportOption)) {
+        options.exportFile = parser.value(exportOption);
+        if (parser.isSet(screenshot) || parser.isSet(screenshotFirst)) {
+            std::fprintf(stderr, "--export excludes --screenshot and --screenshot-first\n");
+            std::exit(2);
+        }
+        if (!ChartExport::formatOf(options.exportFile)) {
+            std::fprintf(stderr, "--export %s: the file name must end in .png, .svg, .pdf or .csv\n",
+                         qPrintable(options.exportFile));
+            std::exit(2);
+        }
+        if (options.settings.source != Forecast::Source::Model) {
+            std::fprintf(stderr,
+                         "--export saves the chart of the model source; it cannot be used with --source "
+                         "picture\n");
+            std::exit(2);
+        }
+    }
     if (parser.isSet(screenshotFirst)) {
         options.screenshotFile = parser.value(screenshotFirst);
         options.screenshotMoment = ScreenshotExport::Moment::First;
@@ -143,6 +172,19 @@ Options parseOptions(int argc, char *argv[])
         std::exit(2);
     }
     return options;
+}
+
+// The chart on screen: the meteogram item in the tree of visual items under `item`.
+const MeteogramItem *chartItemOf(const QQuickItem *item)
+{
+    if (const auto *chart = qobject_cast<const MeteogramItem *>(item); chart && chart->isVisible())
+        return chart;
+    const QList<QQuickItem *> children = item->childItems();
+    for (const QQuickItem *child : children) {
+        if (const MeteogramItem *chart = chartItemOf(child))
+            return chart;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -188,6 +230,18 @@ int main(int argc, char *argv[])
     if (!options.screenshotFile.isEmpty())
         exporter = std::make_unique<ScreenshotExport>(home, ForecastController::instance(), options.screenshotFile,
                                                       options.timeoutSeconds, options.screenshotMoment);
+    else if (!options.exportFile.isEmpty())
+        exporter = std::make_unique<ScreenshotExport>(
+            home, ForecastController::instance(),
+            [file = options.exportFile](QQuickWindow *window) {
+                // The chart as the window shows it: its size, the window's pixel ratio, its units.
+                const MeteogramItem *item = chartItemOf(window->contentItem());
+                if (!item)
+                    return QStringLiteral("no chart is on screen");
+                const QDateTime now = item->now().isValid() ? item->now() : QDateTime::currentDateTimeUtc();
+                return ChartExport::write(file, item->chart(), item->size(), window->effectiveDevicePixelRatio(), now);
+            },
+            options.timeoutSeconds);
     // The window opens at the size and place it had last time, fitted to the screens present.
     WindowMemory windowMemory;
     if (const std::optional<WindowPlacement> placement = windowMemory.restore())

@@ -109,6 +109,18 @@ void AppState::rememberPlace(const SavedPlace &place)
     setSavedPlaces(places);
 }
 
+void AppState::setPressureUnit(const QString &name)
+{
+    if (const std::optional<PressureUnit> unit = MeteogramUnits::pressureFromName(name))
+        setUnits({*unit, m_units.wind});
+}
+
+void AppState::setWindUnit(const QString &name)
+{
+    if (const std::optional<WindUnit> unit = MeteogramUnits::windFromName(name))
+        setUnits({m_units.pressure, *unit});
+}
+
 void AppState::setPackageInfo(const PackageInfo &v)
 {
     m_packageInfo = v;

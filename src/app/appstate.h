@@ -5,6 +5,7 @@
 #include "app/packageinfo.h"
 #include "app/savedplace.h"
 #include "app/source.h"
+#include "chart/units.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -47,6 +48,10 @@ class AppState : public QObject
     Q_PROPERTY(QList<int> favorites READ favorites WRITE setFavorites NOTIFY favoritesChanged)
     // True when the current place is a chosen place, not a catalogue city (isPlaceId(cityId)).
     Q_PROPERTY(bool cityIsPlace READ cityIsPlace NOTIFY cityIdChanged)
+    // The units the chart shows pressure and wind in, by their stored names ("hPa" or "mmHg",
+    // "m/s" or "km/h"); a write of any other name is ignored.
+    Q_PROPERTY(QString pressureUnit READ pressureUnit WRITE setPressureUnit NOTIFY unitsChanged)
+    Q_PROPERTY(QString windUnit READ windUnit WRITE setWindUnit NOTIFY unitsChanged)
 
 public:
     explicit AppState(QObject *parent = nullptr);
@@ -85,6 +90,9 @@ public:
     const QList<SavedPlace> &savedPlaces() const { return m_savedPlaces; }
     // The saved place with the id, or nullptr.
     const SavedPlace *savedPlace(int id) const;
+    MeteogramUnits units() const { return m_units; }
+    QString pressureUnit() const { return MeteogramUnits::name(m_units.pressure); }
+    QString windUnit() const { return MeteogramUnits::name(m_units.wind); }
     // "sceen" (sic): the established name other parts use; keep it.
     const std::optional<QSizeF> &sceenSize() const { return m_sceenSize; }
 
@@ -108,6 +116,9 @@ public:
     void setSavedPlaces(const QList<SavedPlace> &v);
     // Adds the place, or replaces the saved place with its id.
     void rememberPlace(const SavedPlace &place);
+    void setUnits(const MeteogramUnits &v) { assign(m_units, v, &AppState::unitsChanged); }
+    void setPressureUnit(const QString &name);
+    void setWindUnit(const QString &name);
     void setSceenSize(const QSizeF &v) { m_sceenSize = v; } // "sceen" (sic), as above
 
 signals:
@@ -129,6 +140,7 @@ signals:
     void remoteConfigChanged();
     void favoritesChanged();
     void savedPlacesChanged();
+    void unitsChanged();
 
 private:
     template<typename T>
@@ -158,6 +170,7 @@ private:
     std::optional<QJsonObject> m_remoteConfig;
     QList<int> m_favorites;
     QList<SavedPlace> m_savedPlaces;
+    MeteogramUnits m_units;
     std::optional<QSizeF> m_sceenSize; // "sceen" (sic), as sceenSize()
 };
 

@@ -32,6 +32,8 @@ const QString kAdv = QStringLiteral("adv");
 const QString kFavorites = QStringLiteral("favorites");
 const QString kModel = QStringLiteral("model");
 const QString kPlaces = QStringLiteral("places");
+const QString kPressureUnit = QStringLiteral("pressureUnit");
+const QString kWindUnit = QStringLiteral("windUnit");
 
 void warnWrongType(const QString &key)
 {
@@ -223,6 +225,32 @@ void removeStaleTempFiles(const QString &storePath)
     }
 }
 
+// The units of the chart: an older file has none (the defaults stay); a value that is no unit's
+// name keeps the default with a warning.
+template<typename Value>
+void loadUnits(const Value &value, AppState &state)
+{
+    MeteogramUnits units;
+    const auto read = [&](const QString &key, auto fromName, auto &field) {
+        const QVariant v = value(key);
+        if (!v.isValid())
+            return;
+        const std::optional<QString> text = readText(v);
+        if (!text) {
+            warnWrongType(key);
+        } else if (const auto unit = fromName(*text)) {
+            field = *unit;
+        } else {
+            debugPrintEx(QStringLiteral("-> WARNING: stored preference \"%1\" is no known unit (\"%2\"); the default "
+                                        "is kept")
+                             .arg(key, *text));
+        }
+    };
+    read(kPressureUnit, &MeteogramUnits::pressureFromName, units.pressure);
+    read(kWindUnit, &MeteogramUnits::windFromName, units.wind);
+    state.setUnits(units);
+}
+
 // The stored model: one of the API's model names, as text.
 std::optional<Forecast::WeatherModel> readModel(const QVariant &v)
 {
@@ -241,6 +269,7 @@ struct StoredValues
     QList<int> favorites;
     QList<SavedPlace> places;
     Forecast::WeatherModel model = Forecast::WeatherModel::Um4_60;
+    MeteogramUnits units;
 };
 
 void writeValues(QSettings &settings, const StoredValues &values)
@@ -253,6 +282,8 @@ void writeValues(QSettings &settings, const StoredValues &values)
     settings.setValue(kFavorites, encodeFavorites(values.favorites));
     settings.setValue(kModel, WeatherModels::name(values.model));
     settings.setValue(kPlaces, encodePlaces(values.places));
+    settings.setValue(kPressureUnit, MeteogramUnits::name(values.units.pressure));
+    settings.setValue(kWindUnit, MeteogramUnits::name(values.units.wind));
 }
 
 // The file at `path` holds the values, as a new read finds them.
@@ -265,7 +296,9 @@ bool holdsValues(const QString &path, const StoredValues &values)
         && readText(read.value(kCity)) == values.city && readText(read.value(kRow)) == values.row
         && readText(read.value(kCol)) == values.col && readBool(read.value(kAdv)) == values.hideAds && favorites
         && decodeFavorites(*favorites) == values.favorites && readModel(read.value(kModel)) == values.model && places
-        && decodePlaces(*places) == values.places;
+        && decodePlaces(*places) == values.places
+        && readText(read.value(kPressureUnit)) == MeteogramUnits::name(values.units.pressure)
+        && readText(read.value(kWindUnit)) == MeteogramUnits::name(values.units.wind);
 }
 
 // Writes the values over the store at `path`; a failed save leaves the old file as it was. The
@@ -409,6 +442,8 @@ void Preferences::loadNow(AppState &state, const RebuildRequest &rebuild)
             state.setWeatherModel(*stored);
         }
 
+        loadUnits(value, state);
+
         debugPrintEx(QStringLiteral("-> _loadPreferences(): ") + logged.join(QStringLiteral(", ")));
 
         // A place given for the run becomes the current one; the stored current place is kept
@@ -432,7 +467,8 @@ void Preferences::saveNow(const AppState &state)
                         state.hideAds(),
                         state.favorites(),
                         {},
-                        m_heldModel.value_or(state.weatherModel())};
+                        m_heldModel.value_or(state.weatherModel()),
+                        state.units()};
     if (m_heldCity && m_heldCity->optionId == state.cityId()) {
         values.id = m_heldCity->id;
         values.city = m_heldCity->name;

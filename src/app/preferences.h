@@ -17,7 +17,7 @@ class QSettings;
 
 // The stored entries ("id", "city", "row", "col", "adv", "favorites", "model", "places") in the
 // platform's native settings store. One store object serves the whole run: load() reads it once,
-// save() writes all entries with the values AppState holds when the write runs.
+// save() writes every entry (and the units below) with the values AppState holds when the write runs.
 //
 // "places" is a JSON list of the chosen places that are not catalogue cities, [{"id":…,"name":
 // "…","detail":"…","lat":…,"lon":…,"tz":"…"}, …]: a save keeps the current place and the
@@ -34,6 +34,10 @@ class QSettings;
 // name, or not text, is skipped with a warning like any entry of the wrong type. A model given for
 // the run (Settings::model, --model) wins over the stored one but is not stored: saves keep the
 // stored choice until the user chooses a length (modelChosen()).
+//
+// Beside them, the chart's units: "pressureUnit" ("hPa" or "mmHg") and "windUnit" ("m/s" or
+// "km/h"). A file without them loads with гПа and м/с; a value that is no unit's name keeps that
+// default with a warning.
 //
 // Both operations return at once and do their work on a later turn of the event loop, in the
 // order they were asked for; the load is asked for at start-up, before any user action can ask

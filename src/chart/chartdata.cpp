@@ -20,6 +20,22 @@ const std::array<PanelRecipe, 7> &panelRecipes()
     return recipes;
 }
 
+void convertUnits(MeteogramChart::Data &d, const MeteogramUnits &units)
+{
+    const auto scale = [&](Sx s, double factor) {
+        if (factor != 1.0) {
+            for (double &v : d.values[s])
+                v *= factor; // a gap (NaN) stays one
+        }
+    };
+    const double pressure = MeteogramUnits::factor(units.pressure) / MeteogramUnits::factor(d.units.pressure);
+    const double wind = MeteogramUnits::factor(units.wind) / MeteogramUnits::factor(d.units.wind);
+    scale(Pressure, pressure);
+    scale(Wind, wind);
+    scale(Gust, wind);
+    d.units = units;
+}
+
 Window windowOf(const std::vector<qint64> &times, qint64 from, qint64 to)
 {
     Window w;

@@ -85,12 +85,16 @@ struct MeteogramChart::Data
     QString headerPlace;
     QStringList headerDetails; // the grid point, the model, the run: least needed first
     QByteArray fingerprint; // of everything the chart was made from (see drawingKey)
+    MeteogramUnits units; // of Pressure, Wind and Gust
 
     bool has(Chart::Sx s) const { return !values[s].empty(); }
     double at(Chart::Sx s, int i) const { return values[s].empty() ? Chart::kNaN : values[s][i]; }
 };
 
 namespace Chart {
+
+// Changes the pressure and wind series of d from d.units into `units`, and d.units with them.
+void convertUnits(MeteogramChart::Data &d, const MeteogramUnits &units);
 
 // The indices of the steps that can show in [from, to]: one beyond each end, so that lines run
 // to the plot's edges.

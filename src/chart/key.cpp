@@ -36,6 +36,7 @@ struct KeyContent
     bool everything = true;
     int interval = 3600;
     quint64 series = 0;
+    MeteogramUnits units;
 
     explicit KeyContent(const MeteogramChart::Data *d)
     {
@@ -43,6 +44,7 @@ struct KeyContent
             return;
         everything = false;
         interval = d->interval;
+        units = d->units;
         for (int s = 0; s < SeriesCount; ++s) {
             if (d->has(Sx(s)))
                 series |= quint64(1) << s;
@@ -139,7 +141,7 @@ QString keyHeading(const KeyContent &c, const PanelRecipe &recipe)
     default:
         break;
     }
-    return MeteogramStyle::caption(recipe.panel);
+    return MeteogramStyle::caption(recipe.panel, c.units);
 }
 
 // A mark's label for steps of the forecast's length: what is "за час" for hourly steps is
@@ -649,7 +651,9 @@ QByteArray MeteogramChart::keyContentKey() const
     const KeyContent content(d.get());
     if (content.everything)
         return QByteArrayLiteral("every mark");
-    return QByteArray::number(content.interval) + ' ' + QByteArray::number(content.series, 16);
+    return QByteArray::number(content.interval) + ' ' + QByteArray::number(content.series, 16) + ' '
+        + MeteogramUnits::name(content.units.pressure).toUtf8() + ' '
+        + MeteogramUnits::name(content.units.wind).toUtf8();
 }
 
 void MeteogramChart::paintKey(QPainter *painter, const QRectF &rect) const

@@ -217,7 +217,7 @@ QString panelCaption(const PanelRecipe &recipe, const MeteogramChart::Data &data
         return QStringLiteral("Видимость, км");
     if (recipe.panel == MeteogramPanel::CloudBase && !hasAny(recipe.right))
         return QStringLiteral("Нижняя граница облаков, км");
-    return MeteogramStyle::caption(recipe.panel);
+    return MeteogramStyle::caption(recipe.panel, data.units);
 }
 
 } // namespace Chart
@@ -377,10 +377,10 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now,
                 p.right = fixedAxis(0, 100, lines >= 4 ? 25 : 50);
             break;
         case MeteogramPanel::Pressure:
-            p.left = freeAxis(left, 10.0, lines);
+            p.left = freeAxis(left, 10.0 * MeteogramUnits::factor(data.units.pressure), lines);
             break;
         case MeteogramPanel::Wind:
-            p.left = zeroAxis(left, 10.0, lines);
+            p.left = zeroAxis(left, 10.0 * MeteogramUnits::factor(data.units.wind), lines);
             break;
         case MeteogramPanel::Clouds:
             // Rows of layers on the left; the total on the right.

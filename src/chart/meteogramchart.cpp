@@ -99,11 +99,25 @@ QByteArray fingerprintOf(const ModelForecast &forecast, const MeteogramPlace &pl
     return hash.result().toHex();
 }
 
+// The fingerprint of a chart in `units`, from the one of the same forecast in гПа and м/с (which
+// it is itself in those units).
+QByteArray fingerprintOf(QByteArray base, const MeteogramUnits &units)
+{
+    const qsizetype plain = base.indexOf(';');
+    if (plain >= 0)
+        base.truncate(plain);
+    if (units == MeteogramUnits{})
+        return base;
+    return base + ';' + MeteogramUnits::name(units.pressure).toLatin1() + ','
+        + MeteogramUnits::name(units.wind).toLatin1();
+}
+
 } // namespace
 
 MeteogramChart::MeteogramChart() = default;
 
-MeteogramChart::MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place, const QString &modelCaption)
+MeteogramChart::MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place, const QString &modelCaption,
+                               const MeteogramUnits &units)
 {
     if (forecast.steps < 2 || forecast.intervalSeconds <= 0 || !forecast.firstStep.isValid())
         return;
@@ -162,7 +176,34 @@ MeteogramChart::MeteogramChart(const ModelForecast &forecast, const MeteogramPla
         details << meteogramRunText(forecast.run);
     data->headerDetails = details;
     data->fingerprint = fingerprintOf(forecast, place, details);
+    // The limits above hold in гПа and м/с: other units come after them.
     d = std::move(data);
+    if (units != MeteogramUnits{})
+        *this = inUnits(units);
+}
+
+MeteogramUnits MeteogramChart::units() const
+{
+    return d ? d->units : MeteogramUnits{};
+}
+
+MeteogramChart MeteogramChart::inUnits(const MeteogramUnits &units) const
+{
+    if (!d || d->units == units)
+        return *this;
+    auto data = std::make_shared<Data>(*d);
+    convertUnits(*data, units);
+    // The fingerprint is of the forecast in гПа and м/с; other units draw another picture.
+    data->fingerprint = fingerprintOf(d->fingerprint, units);
+    MeteogramChart converted;
+    converted.d = std::move(data);
+    converted.m_keepsPast = m_keepsPast;
+    return converted;
+}
+
+MeteogramChart MeteogramChart::withUnits(const QString &pressure, const QString &wind) const
+{
+    return inUnits(MeteogramUnits::fromNames(pressure, wind));
 }
 
 bool MeteogramChart::isValid() const

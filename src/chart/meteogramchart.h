@@ -10,6 +10,7 @@
 #include "chart/readout.h"
 #include "chart/style.h"
 #include "chart/text.h"
+#include "chart/units.h"
 #include "forecast/modelforecast.h"
 
 #include <QDateTime>
@@ -42,11 +43,20 @@ class MeteogramChart
 public:
     MeteogramChart();
     // modelCaption is the header's name of the model; empty: the one of forecast.model
-    // (meteogramModelCaption()).
-    MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place, const QString &modelCaption = {});
+    // (meteogramModelCaption()). Pressure and wind are read into `units`.
+    MeteogramChart(const ModelForecast &forecast, const MeteogramPlace &place, const QString &modelCaption = {},
+                   const MeteogramUnits &units = {});
 
     bool isValid() const;
     QString placeName() const;
+
+    // The units pressure and wind are held and drawn in.
+    MeteogramUnits units() const;
+    // The same forecast in other units (this chart itself when they are its own): its values,
+    // scales, captions and drawing key follow them.
+    MeteogramChart inUnits(const MeteogramUnits &units) const;
+    // inUnits() by the units' names (MeteogramUnits::name; an unknown name: that default).
+    Q_INVOKABLE MeteogramChart withUnits(const QString &pressure, const QString &wind) const;
 
     // Where everything goes in rect (logical pixels) when the time is now. The time axis covers
     // `window` (clamped into span(now), see Chart::clampWindow), or the whole span when it is
@@ -85,7 +95,7 @@ public:
     // Where the key's entries go in rect (logical pixels). The key follows the forecast: the
     // headings of the panels the chart draws, with the chart's captions (amounts per step: "мм/3 ч"
     // for three-hour steps), and only the marks of the series it has. An empty chart has the key
-    // of every mark, hourly.
+    // of every mark, hourly, in the default units. The headings name the chart's units.
     MeteogramKeyLayout keyLayout(const QRectF &rect) const;
     // The key, with the same style table, laid out by keyLayout() for rect and drawn only inside
     // it.
@@ -107,6 +117,9 @@ public:
     bool operator!=(const MeteogramChart &other) const { return !(*this == other); }
 
     struct Data;
+    // What the chart holds (chartdata.h), for the readers of its numbers (the values file); null
+    // for an empty chart.
+    const Data *data() const { return d.get(); }
 
 private:
     // The spoken summary (summary.h) reads the same data as the drawing.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-QString MeteogramStyle::caption(MeteogramPanel panel)
+QString MeteogramStyle::caption(MeteogramPanel panel, const MeteogramUnits &units)
 {
     switch (panel) {
     case MeteogramPanel::Temperature:
@@ -13,9 +13,9 @@ QString MeteogramStyle::caption(MeteogramPanel panel)
     case MeteogramPanel::Precipitation:
         return QStringLiteral("Осадки, мм/ч");
     case MeteogramPanel::Pressure:
-        return QStringLiteral("Давление, гПа");
+        return QStringLiteral("Давление, ") + MeteogramUnits::label(units.pressure);
     case MeteogramPanel::Wind:
-        return QStringLiteral("Ветер, м/с");
+        return QStringLiteral("Ветер, ") + MeteogramUnits::label(units.wind);
     case MeteogramPanel::Clouds:
         return QStringLiteral("Облачность, %");
     case MeteogramPanel::CloudBase:

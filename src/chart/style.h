@@ -2,6 +2,8 @@
 // pens, the Russian labels and captions). The chart and its key both draw from it.
 #pragma once
 
+#include "chart/units.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -92,8 +94,8 @@ struct MeteogramStyle
     QList<Mark> marks; // every MeteogramMark, in its order
 
     const Mark &of(MeteogramMark mark) const { return marks.at(int(mark)); }
-    // The caption of a panel with its unit, e.g. "Температура, °C".
-    static QString caption(MeteogramPanel panel);
+    // The caption of a panel with its unit, e.g. "Температура, °C", "Давление, мм рт. ст.".
+    static QString caption(MeteogramPanel panel, const MeteogramUnits &units = {});
     // The key's heading of the time axis' marks.
     static QString timeCaption();
     // The system's sans-serif font at a pixel size in logical pixels.

@@ -275,6 +275,11 @@ Item {
                 chart: chart
             }
 
+            ChartContextMenu {
+                anchors.fill: chart
+                meteogram: chart
+            }
+
             // The "now" line and the first hour move on with the clock.
             Timer {
                 interval: 60000

@@ -1,5 +1,6 @@
 #include "ui/meteogramitem.h"
 
+#include "app/appstate.h"
 #include "chart/summary.h"
 
 #include <QCoreApplication>
@@ -235,13 +236,16 @@ void ZoomedPaintedItem::geometryChange(const QRectF &newGeometry, const QRectF &
 MeteogramItem::MeteogramItem(QQuickItem *parent)
     : ZoomedPaintedItem(parent)
 {
+    connect(&AppState::instance(), &AppState::unitsChanged, this, [this] { setChart(m_chart); });
 }
 
 void MeteogramItem::setChart(const MeteogramChart &chart)
 {
-    if (chart == m_chart)
+    // Held in the units chosen for the app (the same chart while they are its own).
+    const MeteogramChart shown = chart.inUnits(AppState::instance().units());
+    if (shown == m_chart)
         return;
-    m_chart = chart;
+    m_chart = shown;
     emit chartChanged();
     updateSummary();
     layoutChanged();
@@ -486,6 +490,7 @@ QByteArray MeteogramItem::rasterContent(const QSizeF &size) const
 MeteogramKeyItem::MeteogramKeyItem(QQuickItem *parent)
     : ZoomedPaintedItem(parent)
 {
+    connect(&AppState::instance(), &AppState::unitsChanged, this, [this] { setChart(m_chart); });
 }
 
 QSizeF MeteogramKeyItem::naturalSize() const
@@ -495,9 +500,11 @@ QSizeF MeteogramKeyItem::naturalSize() const
 
 void MeteogramKeyItem::setChart(const MeteogramChart &chart)
 {
-    if (chart == m_chart)
+    // The key names the units the chart beside it is drawn in.
+    const MeteogramChart shown = chart.inUnits(AppState::instance().units());
+    if (shown == m_chart)
         return;
-    m_chart = chart;
+    m_chart = shown;
     emit chartChanged();
     update();
 }

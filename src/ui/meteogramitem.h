@@ -102,7 +102,8 @@ private:
     QTimer m_saveTimer;
 };
 
-// The meteogram of `chart` at the moment `now` (the start hour and the "now" line follow it). An
+// The meteogram of `chart` at the moment `now` (the start hour and the "now" line follow it), held
+// and drawn in the app's chosen units (AppState::units: `chart` reads back converted). An
 // unset `now` means the clock at each paint; the item keeps no timer of its own, so whoever
 // binds it decides how often the chart moves on (a minute timer, a reload).
 // `summary` tells the chart in words for screen readers (meteogramSummary); it follows the chart,
@@ -214,7 +215,8 @@ private:
 };
 
 // The key of `chart` (the marks of its forecast; every mark for an empty chart), laid out anew
-// for the item's size (wrapped, smaller or in columns as the room asks, never cut).
+// for the item's size (wrapped, smaller or in columns as the room asks, never cut), its headings
+// in the app's chosen units (`chart` reads back converted, as MeteogramItem's).
 // `naturalSize` is a comfortable single column, for a view that fits the key to the window; it
 // is measured when read, not as the item is made or its chart set, since measuring the key's
 // text loads its fonts and the home screen's key only fills its panel.

@@ -51,6 +51,13 @@ ScreenshotExport::ScreenshotExport(MyHomePageState &home, ForecastController &fo
     connect(&forecast, &ForecastController::changed, this, &ScreenshotExport::check, Qt::QueuedConnection);
 }
 
+ScreenshotExport::ScreenshotExport(MyHomePageState &home, ForecastController &forecast, Writer writer,
+                                   int timeoutSeconds, QObject *parent)
+    : ScreenshotExport(home, forecast, QString(), timeoutSeconds, Moment::Fresh, parent)
+{
+    m_writer = std::move(writer);
+}
+
 void ScreenshotExport::check()
 {
     if (m_capturing || !m_viewShown || m_forecast.status() != ForecastController::Shown)
@@ -80,6 +87,12 @@ void ScreenshotExport::capture(int exitCode)
         window, &QQuickWindow::frameSwapped, this,
         [this, window, exitCode] {
             m_timeout.stop();
+            if (m_writer) {
+                const QString failure = m_writer(window);
+                if (!failure.isEmpty())
+                    return fail(QStringLiteral("Cannot export the forecast: %1").arg(failure));
+                return QCoreApplication::exit(exitCode);
+            }
             const QImage image = window->grabWindow();
             if (image.isNull() || !image.save(m_file, "PNG"))
                 return fail(QStringLiteral("Cannot write the screenshot to %1.").arg(m_file));

@@ -183,6 +183,8 @@ private slots:
     void placeOptionPoint();
     void placeOptionRefused_data();
     void placeOptionRefused();
+    void exportOption_data();
+    void exportOption();
 };
 
 bool TestEndToEnd::startShowing(Session &s, const QMap<QString, QString> &prefs, const QMap<QString, QString> &env)
@@ -1435,4 +1437,89 @@ void TestEndToEnd::placeOptionRefused()
     QVERIFY(s.app().waitForExit(20000));
     QCOMPARE(s.app().exitCode(), 2);
     QVERIFY2(s.app().lines().contains(message), qPrintable(s.app().lines().join('\n')));
+}
+
+// --export saves the chart (or its values) once the start's load has ended, in the stored units,
+// and exits; a file name it cannot write says why.
+void TestEndToEnd::exportOption_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("otherUnits"); // мм рт. ст. and км/ч stored
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // on standard error
+    QTest::newRow("values") << "values.csv" << false << 0 << QString();
+    QTest::newRow("values in мм рт. ст. and км/ч") << "values.csv" << true << 0 << QString();
+    QTest::newRow("picture") << "chart.png" << false << 0 << QString();
+    QTest::newRow("unknown extension") << "chart.jpg" << false << 2 << ".png, .svg, .pdf or .csv";
+    QTest::newRow("no such folder") << "missing/chart.png" << false << 1 << "Cannot export the forecast: ";
+}
+void TestEndToEnd::exportOption()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, otherUnits);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QVERIFY(m_x.start());
+    Session s(m_x);
+    s.setSource(QStringLiteral("model"));
+    QVERIFY(s.startStandin());
+    if (otherUnits)
+        s.writePreferences({{QStringLiteral("pressureUnit"), QStringLiteral("mmHg")},
+                            {QStringLiteral("windUnit"), QStringLiteral("km/h")}});
+    const QString file = s.configDir() + QLatin1Char('/') + name;
+    QVERIFY(s.startApp({QStringLiteral("--export"), file, QStringLiteral("--timeout"), QStringLiteral("40")}));
+    QVERIFY(s.app().waitForExit(60000));
+    QCOMPARE(s.app().exitCode(), exitCode);
+    if (exitCode != 0) {
+        QVERIFY(!QFile::exists(file));
+        const QString output = s.app().lines().join(QLatin1Char('\n'));
+        QVERIFY2(output.contains(message), qPrintable(output.right(600)));
+        return;
+    }
+    QCOMPARE(s.app().countMessages(QStringLiteral("-> Forecast: ")), 1);
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    if (name.endsWith(QLatin1String(".csv"))) {
+        const QList<QByteArray> lines = saved.readAll().split('\n');
+        // The stand-in's two days hourly: a header and a row a step, CRLF line ends.
+        QVERIFY2(lines.size() > 48, qPrintable(QString::number(lines.size())));
+        QVERIFY(lines.first().endsWith('\r'));
+        const QString header = QString::fromUtf8(lines.first());
+        QVERIFY(header.startsWith(QStringLiteral("Время (Europe/Kaliningrad),Время (UTC),")));
+        QVERIFY2(header.contains(otherUnits ? QStringLiteral("\"Давление на уровне моря, мм рт. ст.\"")
+                                            : QStringLiteral("\"Давление на уровне моря, гПа\"")),
+                 qPrintable(header));
+        QVERIFY(header.contains(otherUnits ? QStringLiteral("\"Ветер, средняя скорость, км/ч\"")
+                                           : QStringLiteral("\"Ветер, средняя скорость, м/с\"")));
+        // The pressure column holds pressures of its unit.
+        const QStringList cells = QString::fromUtf8(lines.at(1)).trimmed().split(QLatin1Char(','));
+        QVERIFY(QDateTime::fromString(cells.at(1), Qt::ISODate).isValid());
+        // The header's cells: quoted ones may hold commas.
+        QStringList columns;
+        static const QRegularExpression headerCell(QStringLiteral("\"([^\"]*)\"|([^,]+)"));
+        for (auto it = headerCell.globalMatch(header.trimmed()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            columns << (m.capturedLength(1) ? m.captured(1) : m.captured(2));
+        }
+        QCOMPARE(columns.size(), cells.size());
+        qsizetype pressureColumn = -1;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).startsWith(QStringLiteral("Давление")))
+                pressureColumn = i;
+        QVERIFY(pressureColumn > 1);
+        const double pressure = cells.value(pressureColumn).toDouble();
+        QVERIFY2(otherUnits ? pressure > 700 && pressure < 800 : pressure > 950 && pressure < 1060,
+                 qPrintable(cells.join(QLatin1Char(','))));
+        return;
+    }
+    const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!picture.isNull());
+    // The chart as large as it is in the 960 x 720 window, below the title, with the key beside it.
+    QVERIFY2(picture.width() > 960 && picture.width() < 960 + 400 && picture.height() > 500 && picture.height() < 720,
+             qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+    int ink = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4)
+            ink += qGray(picture.pixel(x, y)) < 160 ? 1 : 0;
+    QVERIFY2(ink > 500, qPrintable(QString::number(ink)));
 }

@@ -75,7 +75,8 @@ foreach(pkg
         qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models
         qml6-module-qtqml-workerscript qml6-module-qtquick-controls
         qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
-        qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qt6-image-formats-plugins qt6-qpa-plugins
+        qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtquick-shapes
+        qt6-image-formats-plugins qt6-qpa-plugins
         fonts-dejavu-core)
     if(NOT pkg IN_LIST depended)
         fail("Depends lacks ${pkg}: ${depends_field}")

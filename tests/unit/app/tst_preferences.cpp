@@ -316,6 +316,93 @@ private slots:
         }
     }
 
+    // The chart's units: stored by name; an older file without them loads гПа and м/с, and a value
+    // that is no unit's name keeps that default with a warning naming the entry, while the other
+    // entries still load and the load's line stays as it was.
+    void unitsEntry_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("pressure");
+        QTest::addColumn<QString>("wind");
+        QTest::addColumn<QStringList>("warnedKeys");
+        const QByteArray others("[General]\nid=4\nadv=true\nfavorites=\"[2,5]\"\nmodel=gfs\n");
+        QTest::newRow("older file, no units") << others << "hPa"
+                                              << "m/s" << QStringList{};
+        QTest::newRow("mmHg and km/h") << others + "pressureUnit=mmHg\nwindUnit=km/h\n"
+                                       << "mmHg"
+                                       << "km/h" << QStringList{};
+        QTest::newRow("only the pressure") << others + "pressureUnit=mmHg\n"
+                                           << "mmHg"
+                                           << "m/s" << QStringList{};
+        QTest::newRow("unknown pressure unit") << others + "pressureUnit=inHg\nwindUnit=km/h\n"
+                                               << "hPa"
+                                               << "km/h" << QStringList{"pressureUnit"};
+        QTest::newRow("other letter case") << others + "pressureUnit=mmhg\nwindUnit=KM/H\n"
+                                           << "hPa"
+                                           << "m/s" << QStringList{"pressureUnit", "windUnit"};
+        QTest::newRow("a number") << others + "windUnit=3.6\n"
+                                  << "hPa"
+                                  << "m/s" << QStringList{"windUnit"};
+        QTest::newRow("a list") << others + "pressureUnit=hPa, mmHg\n"
+                                << "hPa"
+                                << "m/s" << QStringList{"pressureUnit"};
+    }
+    void unitsEntry()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, pressure);
+        QFETCH(QString, wind);
+        QFETCH(QStringList, warnedKeys);
+        writeFile(path(), file);
+        AppState state;
+        // A stored unit replaces whatever the state held, a missing one gives the default.
+        state.setPressureUnit(QStringLiteral("mmHg"));
+        state.setWindUnit(QStringLiteral("km/h"));
+        LogCapture log;
+        Preferences(path()).loadNow(state, kRunAtOnce);
+        QCOMPARE(state.pressureUnit(), pressure);
+        QCOMPARE(state.windUnit(), wind);
+        QCOMPARE(state.weatherModel(), Forecast::WeatherModel::Gfs);
+        QCOMPARE(state.favorites(), (QList<int>{2, 5}));
+        QStringList warned;
+        for (const QString &m : log.messages())
+            if (m.startsWith("-> WARNING: stored preference \""))
+                warned << m.section('"', 1, 1);
+        QCOMPARE(warned, warnedKeys);
+        QCOMPARE(log.messages().last(), QStringLiteral("-> _loadPreferences(): 4, null, null, null, true, [2, 5]"));
+    }
+
+    void unitsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("pressure");
+        QTest::addColumn<QString>("wind");
+        QTest::newRow("defaults") << "hPa"
+                                  << "m/s";
+        QTest::newRow("mmHg, km/h") << "mmHg"
+                                    << "km/h";
+        QTest::newRow("mmHg, m/s") << "mmHg"
+                                   << "m/s";
+    }
+    void unitsRoundTrip()
+    {
+        QFETCH(QString, pressure);
+        QFETCH(QString, wind);
+        AppState before;
+        before.setPressureUnit(pressure);
+        before.setWindUnit(wind);
+        Preferences(path()).saveNow(before);
+        const QSettings stored(path(), QSettings::NativeFormat);
+        QCOMPARE(stored.value("pressureUnit").toString(), pressure);
+        QCOMPARE(stored.value("windUnit").toString(), wind);
+        AppState after;
+        after.setPressureUnit(pressure == "hPa" ? "mmHg" : "hPa");
+        after.setWindUnit(wind == "m/s" ? "km/h" : "m/s");
+        Preferences(path()).loadNow(after, kRunAtOnce);
+        QCOMPARE(after.pressureUnit(), pressure);
+        QCOMPARE(after.windUnit(), wind);
+        QCOMPARE(after.units(), before.units());
+    }
+
     // --model sets the run's model, not the stored one: saves keep the stored choice until the user
     // chooses a length.
     void modelOptionIsNotStored()

@@ -7,7 +7,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import Meteogram
 
 Item {
@@ -83,86 +82,25 @@ Item {
 
         active: false
         anchors.fill: parent
-        sourceComponent: Item {
-            readonly property alias menu: menu
-            readonly property alias imageDialog: imageDialog
-            readonly property alias valuesDialog: valuesDialog
-            readonly property alias unitsDialog: unitsDialog
-            readonly property alias note: note
-
-            Menu {
-                id: menu
-
-                objectName: "chartContextMenu"
-                // As wide as its longest entry; the app's outline (the Material shadow needs a shader
-                // the software renderer lacks).
-                width: Math.max(implicitWidth, longest.advanceWidth + 64)
-                background: DialogFrame {
-                    implicitWidth: 200
-                    radius: 8
-                    border.width: 2
-                }
-
-                MenuItem {
-                    objectName: "saveImageItem"
-                    text: "Сохранить изображение…"
-                    onTriggered: root.saveImage()
-                }
-                MenuItem {
-                    objectName: "copyItem"
-                    text: "Копировать"
-                    onTriggered: root.copy()
-                }
-                MenuItem {
-                    objectName: "saveValuesItem"
-                    text: "Сохранить значения (CSV)…"
-                    onTriggered: root.saveValues()
-                }
-                MenuSeparator {}
-                MenuItem {
-                    objectName: "unitsItem"
-                    text: "Единицы…"
-                    onTriggered: root.chooseUnits()
-                }
-            }
-
-            TextMetrics {
-                id: longest
-
-                font: menu.font
-                text: "Сохранить значения (CSV)…"
-            }
-
-            FileDialog {
-                id: imageDialog
-
-                title: "Сохранить изображение"
-                fileMode: FileDialog.SaveFile
-                nameFilters: ["PNG (*.png)", "SVG (*.svg)", "PDF (*.pdf)"]
-                onAccepted: root.save(selectedFile, selectedNameFilter.name)
-            }
-            FileDialog {
-                id: valuesDialog
-
-                title: "Сохранить значения"
-                fileMode: FileDialog.SaveFile
-                nameFilters: ["CSV (*.csv)"]
-                onAccepted: root.save(selectedFile, selectedNameFilter.name)
-            }
-
-            UnitsDialog {
-                id: unitsDialog
-            }
-
-            // What became of an action, for a few seconds at the chart's foot.
-            ToolTip {
-                id: note
-
-                objectName: "chartActionNote"
-                x: (root.width - width) / 2
-                y: root.height - height - 16
-                timeout: 4000
-            }
+        source: "ChartActionParts.qml"
+    }
+    Connections {
+        target: partsLoader.item
+        ignoreUnknownSignals: true
+        function onSaveImageAsked() {
+            root.saveImage()
+        }
+        function onCopyAsked() {
+            root.copy()
+        }
+        function onSaveValuesAsked() {
+            root.saveValues()
+        }
+        function onUnitsAsked() {
+            root.chooseUnits()
+        }
+        function onSaveAsked(file, filter) {
+            root.save(file, filter)
         }
     }
 }

@@ -21,6 +21,11 @@ Item {
     readonly property bool pinned: pinnedStep >= 0
     // Where the pointer last was: the box sits beside it.
     property real pointerY: height / 3
+    // Where the pointer was at the first hover, and whether it has moved since: a window that
+    // appears under a resting pointer is hovered at once, and the box waits for a real move (a
+    // glance at the app, or a screenshot, must not find it open).
+    property point hoverStart: Qt.point(-1, -1)
+    property bool pointerMoved: false
     // The cursor's x; NaN while its step is outside the time axis.
     readonly property real cursorX: chart.layoutRevision >= 0 && step >= 0 ? chart.stepX(step) : NaN
     readonly property var readout: step >= 0 ? chart.readoutAt(step) : ({})
@@ -58,6 +63,15 @@ Item {
         onPointChanged: {
             if (!hovered)
                 return
+            if (!root.pointerMoved) {
+                if (root.hoverStart.x < 0) {
+                    root.hoverStart = point.position
+                    return
+                }
+                if (point.position.x === root.hoverStart.x && point.position.y === root.hoverStart.y)
+                    return
+                root.pointerMoved = true
+            }
             root.hoverStep = root.chart.stepAt(point.position.x)
             root.pointerY = point.position.y
         }

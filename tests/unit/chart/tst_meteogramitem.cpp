@@ -257,6 +257,42 @@ private slots:
         item->setParentItem(nullptr);
     }
 
+    // The values box waits for the pointer to move over the chart: the first hover may be a
+    // pointer resting where the window appeared, so it only marks where the pointer stands.
+    void readoutWaitsForAMove()
+    {
+        ChartSource source;
+        source.setChart(SampleForecast::chart());
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("source"), &source);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Meteogram\n"
+                                            "Item { width: 700; height: 460\n"
+                                            " MeteogramItem { id: chart; anchors.fill: parent; chart: source.chart;"
+                                            " now: new Date(Date.UTC(2026, 11, 17, 9, 20)) }\n"
+                                            " ChartReadout { anchors.fill: parent; chart: chart } }"),
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        auto *hover = root->findChild<QObject *>(QStringLiteral("chartReadoutHover"));
+        auto *box = root->findChild<QQuickItem *>(QStringLiteral("chartReadoutBox"));
+        QVERIFY(hover && box);
+        // The pointer rests where the chart then appears.
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::mouseMove(m_window.get(), QPoint(350, 200));
+        item->setParentItem(m_window->contentItem());
+        QTRY_VERIFY(hover->property("hovered").toBool());
+        QTest::qWait(50);
+        QVERIFY(!box->isVisible());
+        // A move shows the values.
+        QTest::mouseMove(m_window.get(), QPoint(352, 200));
+        QTRY_VERIFY(box->isVisible());
+        item->setParentItem(nullptr);
+    }
+
     // A saved picture of the very drawing the item is about to make is on screen in the first
     // frame, and the drawing replaces it in the next one.
     void savedRasterStandsInUntilDrawn()

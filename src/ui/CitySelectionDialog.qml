@@ -9,6 +9,8 @@
 // row the best match is listed in, else to the first place. A space counts as typed once something
 // is typed. Backspace takes back the last character typed, Ctrl+Backspace the last word; the lists
 // and the focus follow. A pause forgets a text of one letter (the list's type-ahead), not a search.
+// Home and End focus the first row and the last (the last place when places are listed), so the
+// places below hundreds of cities are a key away.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -176,6 +178,17 @@ Dialog {
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Backspace) {
                 event.accepted = root.takeBack(event.modifiers & Qt.ControlModifier)
+                return
+            }
+            if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                const item = event.key === Qt.Key_Home ? rows.itemAt(0)
+                                                       : placeRows.count > 0 ? placeRows.itemAt(placeRows.count - 1)
+                                                                             : rows.itemAt(rows.count - 1)
+                if (item) {
+                    item.forceActiveFocus(Qt.TabFocusReason)
+                    root.showRow(item)
+                }
+                event.accepted = true
                 return
             }
             // Printable text only (a space once something is typed): arrows, Escape (whose text

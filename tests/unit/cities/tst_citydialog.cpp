@@ -601,6 +601,29 @@ private slots:
         QCOMPARE(m_events, (QStringList{"rebuild", QStringLiteral("save Янтарный")}));
     }
 
+    // End reaches the last place below every city, Home the first row again.
+    void homeAndEndReachBothEnds()
+    {
+        Gazetteer gazetteer(QStringLiteral(METEOGRAM_TEST_DATA "/gazetteer/fixture.bin"));
+        m_selection->setGazetteer(&gazetteer);
+        m_dialog->setProperty("typeAheadPauseMs", 3600 * 1000);
+        openDialog();
+        QTest::keyClick(m_window, Qt::Key_End);
+        QTRY_VERIFY(rows().last()->hasActiveFocus());
+        typeText(QStringLiteral("моск")); // no city: the most populous Москва has the focus
+        QQuickItem *last = findItem(contentItem(), QStringLiteral("placeRow_2"));
+        QTRY_VERIFY(last);
+        QTRY_VERIFY(findItem(contentItem(), QStringLiteral("placeRow_0"))->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_End);
+        QTRY_VERIFY(last->hasActiveFocus());
+        const QPointF top = last->mapToItem(flick(), QPointF(0, 0));
+        QVERIFY(top.y() >= 0 && top.y() + last->height() <= flick()->height()); // in sight
+        QTest::keyClick(m_window, Qt::Key_Home);
+        QTRY_VERIFY(rows().first()->hasActiveFocus());
+        QCOMPARE(flick()->property("contentY").toReal(), 0.0);
+        QVERIFY(m_events.isEmpty());
+    }
+
     // Typed coordinates, with a space, offer the point.
     void typedCoordinatesOfferThePoint()
     {

@@ -5,8 +5,9 @@
 // chooses the focused city, Escape closes. Typing a name's first letters focuses the first city
 // that starts with them and shows what was typed at the top of the dialog. From two typed letters
 // (or typed coordinates) "Другие места" below the cities lists the gazetteer's places that are
-// not listed above, name over country and region; when no city matches, the focus goes to the
-// row the best match is listed in, else to the first place. A space counts as typed once something
+// not listed above, name over country and region; when no name starts with the text, the focus
+// goes to the first row that a match is listed in (a favourite place or a city typed in Latin
+// letters), else to the first place. A space counts as typed once something
 // is typed. Backspace takes back the last character typed, Ctrl+Backspace the last word; the lists
 // and the focus follow. A pause forgets a text of one letter (the list's type-ahead), not a search.
 // Home and End focus the first row and the last (the last place when places are listed), so the

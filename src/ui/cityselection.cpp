@@ -244,8 +244,8 @@ void CitySelection::searchPlaces(const QString &text)
         for (const SavedPlace &place : matches) {
             const int row = rowOfPlace(place);
             if (row >= 0) {
-                if (&place == &matches.constFirst())
-                    matchRow = row;
+                // The first of them in the list, as a name's first letters find the first row.
+                matchRow = matchRow < 0 ? row : std::min(matchRow, row);
             } else if (found.size() < shown) {
                 found.append(place);
             }

@@ -38,9 +38,9 @@ class CitySelection : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The places found for the last searchPlaces(): [{name, detail}], at most 20.
     Q_PROPERTY(QVariantList places READ placesForQml NOTIFY placesChanged)
-    // The row above that the last search's best match is (a catalogue city or a favourite place
-    // left out of the places for being listed already), or -1: where the focus goes when no row's
-    // name starts with the typed text, as for "Gdansk" typed in Latin letters.
+    // The first row above that a match of the last search is (a catalogue city or a favourite
+    // place left out of the places for being listed already), or -1: where the focus goes when no
+    // row's name starts with the typed text, as for "Gdansk" typed in Latin letters.
     Q_PROPERTY(int matchRow READ matchRow NOTIFY placesChanged)
 
 public:

@@ -323,6 +323,23 @@ private slots:
         QCOMPARE(row < 0 ? QString() : f.selection.records().at(row).name, matchName);
     }
 
+    // Typed in Latin letters, no name starts with the text: the focus goes to the first row that
+    // a match is listed in, a favourite namesake before the more populous catalogue city.
+    void matchRowIsTheFirstListed()
+    {
+        Fixture f(kPointedCatalogue);
+        Gazetteer gazetteer(kGazetteerFixture);
+        f.selection.setGazetteer(&gazetteer);
+        const SavedPlace idaho = gazetteer.search(u"Moscow", 2).value(1);
+        QCOMPARE(idaho.detail, QStringLiteral("США, Айдахо"));
+        f.state.setSavedPlaces({idaho});
+        f.state.setFavorites({idaho.id});
+        f.selection.prepare();
+        f.selection.searchPlaces(QStringLiteral("moscow"));
+        QCOMPARE(f.selection.matchRow(), 0);
+        QCOMPARE(f.selection.places().size(), 1); // Пенсильвания's
+    }
+
     void rowsAreFixedPerOpening()
     {
         Fixture f;

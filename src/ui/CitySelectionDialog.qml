@@ -334,12 +334,15 @@ Dialog {
                         leftPadding: 4
                         topPadding: 4
 
+                        // Shrinks as a city's name does, so a typed point's whole label shows.
                         Label {
                             objectName: "placeName"
                             width: placeButton.width - 8
                             text: placeButton.modelData.name
                             elide: Text.ElideRight
                             font.pixelSize: 14
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
                             font.weight: Font.Bold
                             color: Theme.blue
                         }

@@ -640,6 +640,7 @@ private slots:
         QTRY_VERIFY(place);
         QCOMPARE(findItem(place, QStringLiteral("placeName"))->property("text").toString(),
                  QStringLiteral("Точка 54,87° с. ш., 19,94° в. д."));
+        QVERIFY(!findItem(place, QStringLiteral("placeName"))->property("truncated").toBool()); // shown whole
         QTRY_VERIFY(place->hasActiveFocus());
         QTest::keyClick(m_window, Qt::Key_Enter);
         QTRY_COMPARE(chosen.size(), 1);

@@ -1,13 +1,19 @@
 // The place search over the whole shipped gazetteer, as each keystroke in the city dialog runs it:
-// prefixes of 2 to 6 letters of names in Cyrillic and in Latin letters (BM_Keystroke), and the
-// first search's reading of the file and building of its index (BM_Load).
+// prefixes of 2 to 6 letters of names in Cyrillic and in Latin letters (BM_Keystroke), the same
+// through the dialog's list, which leaves out the matches listed above it (BM_DialogKeystroke), and
+// the first search's reading of the file and building of its index (BM_Load).
 //
 //   build/bin/bench_places --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
-// Goal: every BM_Keystroke median <= 5 ms.
+// Goal: every BM_Keystroke and BM_DialogKeystroke median <= 5 ms.
+#include "app/appstate.h"
+#include "app/catalogue.h"
 #include "places/gazetteer.h"
+#include "ui/cityselection.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +41,37 @@ void keystroke(benchmark::State &state, const QString &query)
     state.counters["found"] = double(found);
 }
 
+// The dialog's list as it opens with the shipped catalogue and two favourite places (its trace
+// lines written once, before the first measurement).
+CitySelection &dialogList()
+{
+    static AppState state;
+    static CitySelection *selection = [] {
+        QFile file(catalogueAssetPath());
+        file.open(QIODevice::ReadOnly);
+        state.setCityCatalogue(Catalogue::fromJson(QJsonDocument::fromJson(file.readAll()).object()));
+        const QList<SavedPlace> favourites{Gazetteer::instance().search(u"Янтарный", 1).value(0),
+                                           Gazetteer::instance().search(u"54.87, 19.94", 1).value(0)};
+        state.setSavedPlaces(favourites);
+        state.setFavorites({1, favourites.at(0).id, favourites.at(1).id});
+        auto *list = new CitySelection(state, {}, {});
+        list->prepare();
+        return list;
+    }();
+    return *selection;
+}
+
+void dialogKeystroke(benchmark::State &state, const QString &query)
+{
+    CitySelection &list = dialogList();
+    for (auto _ : state) {
+        list.searchPlaces(query);
+        benchmark::DoNotOptimize(list.places().constData());
+    }
+    state.counters["found"] = double(list.places().size());
+    state.counters["matchRow"] = double(list.matchRow());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,6 +96,14 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("BM_Keystroke/coordinates", [](benchmark::State &state) {
         keystroke(state, QStringLiteral("54.87, 19.94"));
     })->Unit(benchmark::kMicrosecond);
+    // Through the list: catalogue cities and favourite places among the matches to leave out.
+    for (const QString &query :
+         {QStringLiteral("Ка"), QStringLiteral("Ka"), QStringLiteral("Калинин"), QStringLiteral("Kalinin"),
+          QStringLiteral("Отрадное"), QStringLiteral("Янт"), QStringLiteral("54.87, 19.94")}) {
+        benchmark::RegisterBenchmark(("BM_DialogKeystroke/" + query.toStdString()).c_str(),
+                                     [query](benchmark::State &state) { dialogKeystroke(state, query); })
+            ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

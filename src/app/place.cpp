@@ -17,6 +17,7 @@ std::optional<Place> cityPlace(const AppState &state)
         if (std::isfinite(saved->latitude) && std::isfinite(saved->longitude)) {
             place.latitude = saved->latitude;
             place.longitude = saved->longitude;
+            place.isPoint = saved->id >= pointIdBase;
             const QTimeZone zone(saved->timeZone.toLatin1());
             if (!saved->timeZone.isEmpty() && zone.isValid())
                 place.timeZone = zone;

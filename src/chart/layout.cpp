@@ -556,8 +556,8 @@ MeteogramLayout MeteogramChart::layout(const QRectF &rect, const QDateTime &now,
             continue;
         L.nights.append({std::max(night.from, start), std::min(night.to, end)});
     }
-    placeAxisTexts(L, leftLabels, rightLabels, rect.left() + clear.left, rect.right() - clear.right, data.place.name,
-                   tz);
+    placeAxisTexts(L, leftLabels, rightLabels, rect.left() + clear.left, rect.right() - clear.right,
+                   data.place.isPoint ? QString() : data.place.name, tz);
     if (m_keepsPast)
         placePastVeil(L, now);
     return L;

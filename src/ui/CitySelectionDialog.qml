@@ -1,11 +1,17 @@
-// The city selection dialog: favourites (red) then the other cities (blue), each in name
-// order, as a scrolling column of tappable names ending with a gap and "OK".
+// The city selection dialog: favourites (red: catalogue cities and saved places together, in the
+// order Left/Right step through them) then the other cities (blue), each in name order, as a
+// scrolling column of tappable names ending with a gap and "OK".
 // Keyboard: the first row has the focus at opening; Up/Down and Tab/Shift+Tab move it, Enter
 // chooses the focused city, Escape closes. Typing a name's first letters focuses the first city
 // that starts with them and shows what was typed at the top of the dialog. From two typed letters
-// (or typed coordinates) "Другие места" below the cities lists the gazetteer's places, name over
-// country and region; when no city matches, the first of them takes the focus. A space counts as
-// typed once something is typed.
+// (or typed coordinates) "Другие места" below the cities lists the gazetteer's places that are
+// not listed above, name over country and region; when no name starts with the text, the focus
+// goes to the first row that a match is listed in (a favourite place or a city typed in Latin
+// letters), else to the first place. A space counts as typed once something
+// is typed. Backspace takes back the last character typed, Ctrl+Backspace the last word; the lists
+// and the focus follow. A pause forgets a text of one letter (the list's type-ahead), not a search.
+// Home and End focus the first row and the last (the last place when places are listed), so the
+// places below hundreds of cities are a key away.
 pragma ComponentBehavior: Bound
 
 import QtQuick
@@ -82,15 +88,38 @@ Dialog {
     // Scrolls to the first city whose name starts with the text typed so far.
     function typeAhead(text) {
         const now = Date.now()
-        typedText = (now - lastKeyTime > typeAheadPauseMs ? "" : typedText) + text
-        lastKeyTime = now
-        const row = selection.rowForPrefix(typedText)
+        const lapsed = now - lastKeyTime > typeAheadPauseMs && !selection.isPlaceQuery(typedText)
+        follow((lapsed ? "" : typedText) + text)
+    }
+
+    // Backspace takes back the last character, Ctrl+Backspace the last word (and the spaces
+    // after it); false when nothing is typed.
+    function takeBack(wholeWord) {
+        if (typedText.length === 0)
+            return false
+        follow(wholeWord ? typedText.replace(/\S*\s*$/, "") : typedText.slice(0, -1))
+        return true
+    }
+
+    // Makes the text the typed text and moves the lists and the focus after it; with nothing left
+    // typed the dialog is as it opened.
+    function follow(text) {
+        typedText = text
+        lastKeyTime = Date.now()
         // The place rows are made anew for each search: a focused one hands the keys back to
         // the list first.
         const focused = flick.Window.activeFocusItem
         if (focused && focused.objectName.startsWith("placeRow_"))
             flick.forceActiveFocus()
         selection.searchPlaces(typedText)
+        if (text.length === 0) {
+            flick.contentY = 0
+            rows.itemAt(0)?.forceActiveFocus(Qt.ShortcutFocusReason)
+            return
+        }
+        let row = selection.rowForPrefix(typedText)
+        if (row < 0)
+            row = selection.matchRow
         if (row < 0) {
             placeRows.itemAt(0)?.forceActiveFocus(Qt.ShortcutFocusReason)
             return
@@ -118,11 +147,12 @@ Dialog {
             flick.contentY = y + item.height - flick.height
     }
 
-    // What was typed so far, over the list while it holds (a pause clears it).
+    // What was typed so far, over the list while it holds: a pause clears a text that only moves
+    // the focus, while a search keeps its text for Backspace to correct.
     Timer {
         id: typedTimer
         interval: root.typeAheadPauseMs
-        onTriggered: root.typedText = ""
+        onTriggered: if (!selection.isPlaceQuery(root.typedText)) root.typedText = ""
     }
     onTypedTextChanged: if (typedText.length > 0) typedTimer.restart()
 
@@ -147,6 +177,21 @@ Dialog {
         }
 
         Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Backspace) {
+                event.accepted = root.takeBack(event.modifiers & Qt.ControlModifier)
+                return
+            }
+            if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                const item = event.key === Qt.Key_Home ? rows.itemAt(0)
+                                                       : placeRows.count > 0 ? placeRows.itemAt(placeRows.count - 1)
+                                                                             : rows.itemAt(rows.count - 1)
+                if (item) {
+                    item.forceActiveFocus(Qt.TabFocusReason)
+                    root.showRow(item)
+                }
+                event.accepted = true
+                return
+            }
             // Printable text only (a space once something is typed): arrows, Escape (whose text
             // is a control character) and the like keep their usual meaning.
             if (event.text.length > 0 && event.text.charCodeAt(0) >= 0x20
@@ -289,12 +334,15 @@ Dialog {
                         leftPadding: 4
                         topPadding: 4
 
+                        // Shrinks as a city's name does, so a typed point's whole label shows.
                         Label {
                             objectName: "placeName"
                             width: placeButton.width - 8
                             text: placeButton.modelData.name
                             elide: Text.ElideRight
                             font.pixelSize: 14
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
                             font.weight: Font.Bold
                             color: Theme.blue
                         }

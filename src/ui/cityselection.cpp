@@ -7,10 +7,48 @@
 #include "places/gazetteer.h"
 #include "ui/myhomepagestate.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
+
+// A catalogue name as a gazetteer name would read: without its country mark ("Калининград (РФ)"
+// -> "Калининград"), folded as the search folds.
+std::string foldedCityName(const QString &name)
+{
+    static const QRegularExpression mark(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+    QString plain = name;
+    plain.remove(mark);
+    return foldForSearch(plain);
+}
+
+// Great-circle distance in km.
+double distanceKm(double lat1, double lon1, double lat2, double lon2)
+{
+    constexpr double earthKm = 6371.0;
+    constexpr double toRadians = M_PI / 180.0;
+    const double dLat = (lat2 - lat1) * toRadians;
+    const double dLon = (lon2 - lon1) * toRadians;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
+        + std::cos(lat1 * toRadians) * std::cos(lat2 * toRadians) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * earthKm * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+// A saved place as a row: its grid cell, point and zone go to the trace line.
+City placeRecord(const SavedPlace &place)
+{
+    City record;
+    record.id = place.id;
+    record.name = place.name;
+    std::tie(record.row, record.col) = placeGridCell(place);
+    record.lat = place.latitude;
+    record.lon = place.longitude;
+    record.tz = place.timeZone;
+    return record;
+}
 
 // A number as the trace writes it: whole values without a fraction (54, -1), others in their
 // shortest exact form (20.511).
@@ -91,7 +129,11 @@ QHash<int, QByteArray> CitySelection::roleNames() const
 void CitySelection::prepare()
 {
     const QList<City> cities = catalogueCities(m_state);
+    // The favourites as Left/Right step through them: the catalogue's, then the saved places,
+    // sorted together (the sort keeps that order among equal names).
     QList<City> favorites = filterCities(cities, m_state.favorites(), true);
+    for (const SavedPlace &place : favoritePlaces(m_state))
+        favorites.append(placeRecord(place));
     QList<City> others = filterCities(cities, m_state.favorites(), false);
     sortCities(favorites);
     sortCities(others);
@@ -101,6 +143,12 @@ void CitySelection::prepare()
     m_rows = favorites + others;
     m_favoriteCount = int(favorites.size());
     endResetModel();
+    m_listedCities.clear();
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        const City &city = m_rows.at(row);
+        if (!isPlaceId(city.id) && std::isfinite(city.lat) && std::isfinite(city.lon))
+            m_listedCities.push_back({foldedCityName(city.name), city.lat, city.lon, int(row)});
+    }
     if (count() != oldCount)
         emit countChanged();
 
@@ -112,8 +160,10 @@ void CitySelection::prepare()
 
 void CitySelection::clear()
 {
-    if (!m_places.isEmpty()) {
+    m_listedCities.clear();
+    if (!m_places.isEmpty() || m_matchRow >= 0) {
         m_places.clear();
+        m_matchRow = -1;
         emit placesChanged();
     }
     if (m_rows.isEmpty())
@@ -130,6 +180,13 @@ void CitySelection::choose(int row)
     if (row < 0 || row >= m_rows.size())
         return;
     const City city = m_rows.at(row);
+    if (isPlaceId(city.id)) {
+        if (const SavedPlace *saved = m_state.savedPlace(city.id)) {
+            const SavedPlace place = *saved; // choosing it rewrites the saved places
+            applyPlace(place);
+        }
+        return;
+    }
     AppState &state = m_state;
     const Action save = m_save;
     const auto change = [&state, city, save] { applyCityRecord(state, city, save); };
@@ -151,15 +208,53 @@ int CitySelection::rowForPrefix(const QString &text) const
     return -1;
 }
 
+bool CitySelection::isPlaceQuery(const QString &text) const
+{
+    const auto letters = std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    return letters >= 2 || parseCoordinates(text);
+}
+
+int CitySelection::rowOfPlace(const SavedPlace &place) const
+{
+    if (isPlaceId(place.id)) {
+        for (int row = 0; row < m_favoriteCount; ++row) {
+            if (m_rows.at(row).id == place.id)
+                return row;
+        }
+    }
+    if (place.id >= pointIdBase)
+        return -1;
+    const std::string name = foldForSearch(place.name);
+    for (const ListedCity &city : m_listedCities) {
+        if (city.foldedName == name
+            && distanceKm(city.latitude, city.longitude, place.latitude, place.longitude) <= kSameCityKm)
+            return city.row;
+    }
+    return -1;
+}
+
 void CitySelection::searchPlaces(const QString &text)
 {
+    constexpr int shown = 20;
     QList<SavedPlace> found;
-    const auto letters = std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-    if (m_gazetteer && (letters >= 2 || parseCoordinates(text)))
-        found = m_gazetteer->search(text, 20);
-    if (found == m_places)
+    int matchRow = -1;
+    if (m_gazetteer && isPlaceQuery(text)) {
+        // Room for the matches left out below: a few at most, the cities the text also names.
+        const QList<SavedPlace> matches = m_gazetteer->search(text, shown * 2);
+        for (const SavedPlace &place : matches) {
+            const int row = rowOfPlace(place);
+            if (row >= 0) {
+                // The first of them in the list, as a name's first letters find the first row.
+                matchRow = matchRow < 0 ? row : std::min(matchRow, row);
+            } else if (found.size() < shown) {
+                found.append(place);
+            }
+        }
+    }
+    if (found == m_places && matchRow == m_matchRow)
         return;
     m_places = found;
+    m_matchRow = matchRow;
     emit placesChanged();
 }
 
@@ -167,11 +262,15 @@ void CitySelection::choosePlace(int index)
 {
     if (index < 0 || index >= m_places.size())
         return;
-    const SavedPlace place = m_places.at(index);
+    applyPlace(m_places.at(index));
+}
+
+void CitySelection::applyPlace(const SavedPlace &place)
+{
     emit placeChosen(place);
     AppState &state = m_state;
     const Action save = m_save;
-    const auto change = [&state, place, save] { ::choosePlace(state, place, save); };
+    const auto change = [&state, place = place, save] { ::choosePlace(state, place, save); };
     if (m_rebuild)
         m_rebuild(change);
     else

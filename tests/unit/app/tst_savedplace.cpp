@@ -201,6 +201,35 @@ private slots:
         QCOMPARE(layout.start, QDateTime::fromSecsSinceEpoch(kRun + 2 * 3600 + 30 * 60, QTimeZone::utc()));
     }
 
+    // The clock caption names a town's clock, but not a typed point's: its name is its
+    // coordinates (the header shows them) and its zone is only the nearest town's.
+    void clockCaptionOfAPlace_data()
+    {
+        QTest::addColumn<SavedPlace>("place");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("a town") << yantarny() << QStringLiteral("время местное, Янтарный, UTC+2");
+        SavedPlace point = *pointPlace(54.87, 19.94);
+        point.timeZone = QStringLiteral("Europe/Kaliningrad");
+        QTest::newRow("a point") << point << QStringLiteral("время местное, UTC+2");
+    }
+    void clockCaptionOfAPlace()
+    {
+        QFETCH(SavedPlace, place);
+        QFETCH(QString, caption);
+        AppState state;
+        choosePlace(state, place);
+        const QByteArray answer = "{\"data\":{\"" + Series::airTemperature.toUtf8()
+            + "\":{\"data\":[1,2,3,4,5,6],\"first_timestamp\":\"1793448000\",\"interval\":3600,\"unit\":\"C\"}},"
+              "\"fstart\":\"2026-10-31T12:00:00Z\"}";
+        const Expected<ModelForecast> read = readSeriesAnswer(answer, kRun);
+        QVERIFY2(read.hasValue(), qPrintable(read.error()));
+        const MeteogramChart chart(*read, *cityPlace(state));
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(kRun + 600, QTimeZone::utc());
+        const MeteogramLayout layout = chart.layout(QRectF(0, 0, 1000, 600), now);
+        QCOMPARE(layout.clockCaption, caption);
+        QCOMPARE(layout.headerPlace, place.name); // the header still says which place it is
+    }
+
     // The picture exists for the catalogue's cities only: a place gets the message, a "<!> " line
     // and no request.
     void pictureSourceRefusesAPlace()

@@ -122,6 +122,7 @@ private slots:
         AppState &state = AppState::instance();
         state.setCityCatalogue(catalogue());
         state.setFavorites({5, 1});
+        state.setSavedPlaces({});
         state.setCityId(1);
         state.setCityName(QStringLiteral("Калининград (РФ)"));
         state.setCityRow(QStringLiteral("339"));
@@ -489,6 +490,140 @@ private slots:
         QTRY_VERIFY(shown.last()->hasActiveFocus());
     }
 
+    // Backspace takes back the last character typed and Ctrl+Backspace the last word; the typed
+    // text, the places and the focus follow, and with nothing left the dialog is as it opened.
+    // A search's text outlasts the pause that forgets a single letter, so a slip noticed late can
+    // still be corrected. Escape keeps closing the dialog.
+    void backspaceCorrectsTheTypedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<int>("pauseMs"); // before the Backspace, with a type-ahead pause of 100 ms
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("focused"); // a row's name, or a place's
+        QTest::addColumn<int>("places"); // how many "Другие места" lists
+        QTest::newRow("a slip in a place's name") << "янтс" << false << 0 << "янт"
+                                                  << "Янтарный" << 1;
+        QTest::newRow("noticed after the pause") << "янтс" << false << 400 << "янт"
+                                                 << "Янтарный" << 1;
+        QTest::newRow("back to a city") << "лию" << false << 0 << "ли"
+                                        << " Лида (РБ)" << 0;
+        QTest::newRow("back to two letters") << "кал" << false << 0 << "ка"
+                                             << " Калининград (РФ)" << 1;
+        QTest::newRow("the last letter: as opened") << "к" << false << 0 << ""
+                                                    << " Калининград (РФ)" << 0;
+        QTest::newRow("Ctrl: the last word") << "янт зел" << true << 0 << "янт "
+                                             << "Янтарный" << 1;
+        QTest::newRow("Ctrl: the only word") << "янтарный" << true << 400 << ""
+                                             << " Калининград (РФ)" << 0;
+    }
+    void backspaceCorrectsTheTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, wholeWord);
+        QFETCH(int, pauseMs);
+        QFETCH(QString, left);
+        QFETCH(QString, focused);
+        QFETCH(int, places);
+        Gazetteer gazetteer(QStringLiteral(METEOGRAM_TEST_DATA "/gazetteer/fixture.bin"));
+        m_selection->setGazetteer(&gazetteer);
+        m_dialog->setProperty("typeAheadPauseMs", pauseMs > 0 ? 100 : 3600 * 1000);
+        openDialog();
+        for (const QChar ch : typed) {
+            if (ch == u' ')
+                QTest::keyClick(m_window, Qt::Key_Space);
+            else
+                typeText(ch);
+        }
+        if (pauseMs > 0)
+            QTest::qWait(pauseMs);
+        QTest::keyClick(m_window, Qt::Key_Backspace, wholeWord ? Qt::ControlModifier : Qt::NoModifier);
+        QVERIFY(m_dialog->property("visible").toBool());
+        QCOMPARE(m_dialog->property("typedText").toString(), left);
+        QQuickItem *badge =
+            findItem(m_dialog->property("background").value<QQuickItem *>(), QStringLiteral("cityTypedText"));
+        QCOMPARE(badge->isVisible(), !left.isEmpty());
+        QCOMPARE(m_selection->places().size(), places);
+        QCOMPARE(findItem(contentItem(), QStringLiteral("otherPlacesHeader"))->isVisible(), places > 0);
+        QQuickItem *focus = m_window->activeFocusItem();
+        QVERIFY(focus);
+        const QString focusedName = focus->objectName().startsWith(QLatin1String("placeRow_"))
+            ? findItem(focus, QStringLiteral("placeName"))->property("text").toString()
+            : focus->property("text").toString();
+        QCOMPARE(focusedName, focused);
+        if (left.isEmpty())
+            QCOMPARE(flick()->property("contentY").toReal(), 0.0);
+        QVERIFY(m_events.isEmpty()); // correcting chooses nothing
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        QVERIFY(m_events.isEmpty());
+    }
+
+    // Backspace with nothing typed changes nothing.
+    void backspaceWithNothingTyped()
+    {
+        openDialog();
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTRY_VERIFY(rows().at(1)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        QVERIFY(rows().at(1)->hasActiveFocus());
+        QVERIFY(m_dialog->property("visible").toBool());
+        QCOMPARE(m_dialog->property("typedText").toString(), QString());
+    }
+
+    // A favourite place is a red row among the favourite cities, found by its first letters (and
+    // so not offered again under "Другие места"), and Enter makes it the current place.
+    void favouritePlaceAtTheTop()
+    {
+        Gazetteer gazetteer(QStringLiteral(METEOGRAM_TEST_DATA "/gazetteer/fixture.bin"));
+        m_selection->setGazetteer(&gazetteer);
+        const SavedPlace yantarny = gazetteer.search(u"Янтарный", 1).value(0);
+        QCOMPARE(yantarny.name, QStringLiteral("Янтарный"));
+        AppState::instance().setSavedPlaces({yantarny});
+        AppState::instance().setFavorites({5, yantarny.id, 1});
+        m_dialog->setProperty("typeAheadPauseMs", 3600 * 1000);
+        openDialog();
+        const QList<QQuickItem *> shown = rows();
+        QCOMPARE(shown.size(), 31);
+        QStringList top;
+        for (int i = 0; i < 4; ++i)
+            top << shown.at(i)->property("text").toString();
+        QCOMPARE(top, (QStringList{" Калининград (РФ)", " Рига (ЛВ)", " Янтарный", " Барановичи (РБ)"}));
+        QQuickItem *label = shown.at(2)->property("contentItem").value<QQuickItem *>();
+        QCOMPARE(label->property("color").value<QColor>(), QColor::fromRgba(Palette::red));
+
+        typeText(QStringLiteral("янт"));
+        QTRY_VERIFY(shown.at(2)->hasActiveFocus());
+        QVERIFY(!findItem(contentItem(), QStringLiteral("placeRow_0")));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!m_dialog->property("visible").toBool());
+        QCOMPARE(AppState::instance().cityId(), yantarny.id);
+        QCOMPARE(m_events, (QStringList{"rebuild", QStringLiteral("save Янтарный")}));
+    }
+
+    // End reaches the last place below every city, Home the first row again.
+    void homeAndEndReachBothEnds()
+    {
+        Gazetteer gazetteer(QStringLiteral(METEOGRAM_TEST_DATA "/gazetteer/fixture.bin"));
+        m_selection->setGazetteer(&gazetteer);
+        m_dialog->setProperty("typeAheadPauseMs", 3600 * 1000);
+        openDialog();
+        QTest::keyClick(m_window, Qt::Key_End);
+        QTRY_VERIFY(rows().last()->hasActiveFocus());
+        typeText(QStringLiteral("моск")); // no city: the most populous Москва has the focus
+        QQuickItem *last = findItem(contentItem(), QStringLiteral("placeRow_2"));
+        QTRY_VERIFY(last);
+        QTRY_VERIFY(findItem(contentItem(), QStringLiteral("placeRow_0"))->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_End);
+        QTRY_VERIFY(last->hasActiveFocus());
+        const QPointF top = last->mapToItem(flick(), QPointF(0, 0));
+        QVERIFY(top.y() >= 0 && top.y() + last->height() <= flick()->height()); // in sight
+        QTest::keyClick(m_window, Qt::Key_Home);
+        QTRY_VERIFY(rows().first()->hasActiveFocus());
+        QCOMPARE(flick()->property("contentY").toReal(), 0.0);
+        QVERIFY(m_events.isEmpty());
+    }
+
     // Typed coordinates, with a space, offer the point.
     void typedCoordinatesOfferThePoint()
     {
@@ -505,6 +640,7 @@ private slots:
         QTRY_VERIFY(place);
         QCOMPARE(findItem(place, QStringLiteral("placeName"))->property("text").toString(),
                  QStringLiteral("Точка 54,87° с. ш., 19,94° в. д."));
+        QVERIFY(!findItem(place, QStringLiteral("placeName"))->property("truncated").toBool()); // shown whole
         QTRY_VERIFY(place->hasActiveFocus());
         QTest::keyClick(m_window, Qt::Key_Enter);
         QTRY_COMPARE(chosen.size(), 1);

@@ -1,7 +1,9 @@
 // The city selection dialog's rows: order, groups, texts, trace lines and the choice.
 #include "app/appstate.h"
 #include "logcapture.h"
+#include "places/gazetteer.h"
 #include "ui/cityselection.h"
+#include "ui/favorites.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -39,6 +41,43 @@ struct Fixture
             state.setCityCatalogue(Catalogue::fromJson(QJsonDocument::fromJson(QByteArray(catalogue)).object()));
     }
 };
+
+// Catalogue cities with their points, against the gazetteer fixture's places: Калининград where
+// the fixture has it, Гданьск 40 km off its namesake, Москва (РФ) where the Russian one is,
+// Зеленоградск without a point.
+const char *const kPointedCatalogue = R"json({"cities":[
+    {"id":1,"name":"Калининград (РФ)","row":"339","col":"241","lat":54.7065,"lon":20.511,"tz":"Europe/Kaliningrad"},
+    {"id":3,"name":"гданьск (РП)","row":"347","col":"210","lat":54.7,"lon":18.4},
+    {"id":9,"name":"Москва (РФ)","row":"1","col":"1","lat":55.7558,"lon":37.6173},
+    {"id":2,"name":"Зеленоградск (РФ)","row":"330","col":"240"}]})json";
+
+const QString kGazetteerFixture = QStringLiteral(METEOGRAM_TEST_DATA "/gazetteer/fixture.bin");
+
+// Янтарный and Зеленоградск as the fixture has them, and a typed point.
+SavedPlace fixtureYantarny()
+{
+    return {placeIdForGeoname(2609894),
+            QStringLiteral("Янтарный"),
+            QStringLiteral("Россия, Калининградская область"),
+            54.86907,
+            19.94112,
+            QStringLiteral("Europe/Kaliningrad")};
+}
+SavedPlace fixtureZelenogradsk()
+{
+    return {placeIdForGeoname(463828),
+            QStringLiteral("Зеленоградск"),
+            QStringLiteral("Россия, Калининградская область"),
+            54.9589,
+            20.4753,
+            QStringLiteral("Europe/Kaliningrad")};
+}
+SavedPlace typedPoint()
+{
+    SavedPlace point = *pointPlace(54.87, 19.94);
+    point.timeZone = QStringLiteral("Europe/Kaliningrad");
+    return point;
+}
 
 QStringList column(const CitySelection &model, int role)
 {
@@ -186,6 +225,119 @@ private slots:
         QCOMPARE(log.lines(),
                  (QStringList{" Favorite List<dynamic> [...] = {id: 6, name: Warsaw, row: 405, col: 250}",
                               " Other List<dynamic> [...] = {id: 1, name: Калининград (РФ), row: 339, col: 241}"}));
+    }
+
+    // Saved places among the favourites are favourite rows too, in the name order that Left and
+    // Right step through; a saved place that is no favourite has no row.
+    void favouritePlacesAmongTheFavourites()
+    {
+        Fixture f;
+        f.state.setSavedPlaces({fixtureYantarny(), typedPoint(), fixtureZelenogradsk()});
+        f.state.setFavorites({fixtureYantarny().id, 1, typedPoint().id, 6});
+        LogCapture log;
+        f.selection.prepare();
+        const QStringList names = column(f.selection, CitySelection::NameRole);
+        QCOMPARE(names.mid(0, 4),
+                 (QStringList{"Warsaw", "Калининград (РФ)", "Точка 54,87° с. ш., 19,94° в. д.", "Янтарный"}));
+        QCOMPARE(f.selection.count(), 10); // 8 cities and two places; Зеленоградск is no favourite
+        QCOMPARE(column(f.selection, CitySelection::FavoriteRole).count("true"), 4);
+        QCOMPARE(log.lines().at(3),
+                 QStringLiteral(" Favorite List<dynamic> [...] = {id: 1002609894, name: Янтарный, "
+                                "row: 332, col: 231, lat: 54.86907, lon: 19.94112, "
+                                "tz: Europe/Kaliningrad}"));
+
+        // The same order as the favourites are stepped through.
+        QList<int> stepped;
+        int id = f.state.cityId();
+        for (int i = 0; i < 4; ++i)
+            stepped << (id = nextFavoriteCityId(f.state, id));
+        QCOMPARE(stepped,
+                 (QList<int>{f.selection.records().at(2).id, f.selection.records().at(3).id,
+                             f.selection.records().at(0).id, f.selection.records().at(1).id}));
+    }
+
+    // Choosing a favourite place's row makes it the current place, as choosing it under "Другие
+    // места" does.
+    void chooseAFavouritePlace()
+    {
+        Fixture f;
+        f.state.setSavedPlaces({fixtureYantarny()});
+        f.state.setFavorites({fixtureYantarny().id});
+        f.selection.prepare();
+        QSignalSpy chosen(&f.selection, &CitySelection::placeChosen);
+        f.selection.choose(0);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(f.state.cityId(), fixtureYantarny().id);
+        QCOMPARE(f.state.cityName(), QStringLiteral("Янтарный"));
+        QCOMPARE(f.state.cityRow(), QStringLiteral("332"));
+        QCOMPARE(f.state.cityCol(), QStringLiteral("231"));
+        QCOMPARE(f.events, (QStringList{"rebuild begins", "save Янтарный", "rebuild ends"}));
+    }
+
+    // Favourite places need no catalogue.
+    void favouritePlacesWithoutACatalogue()
+    {
+        Fixture f(nullptr);
+        f.state.setSavedPlaces({fixtureYantarny()});
+        f.state.setFavorites({1, fixtureYantarny().id});
+        f.selection.prepare();
+        QCOMPARE(column(f.selection, CitySelection::NameRole), QStringList{"Янтарный"});
+    }
+
+    // "Другие места" leaves out what is listed above: a catalogue city of the same name (case, ё
+    // and the country mark aside) within a few km, and a favourite place. The best match's row
+    // is where the focus goes when no name starts with the text.
+    void otherPlacesLeaveOutTheListed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("places");
+        QTest::addColumn<QString>("matchName");
+        QTest::newRow("a catalogue city") << "Кали" << QStringList{} << "Калининград (РФ)";
+        QTest::newRow("typed in Latin") << "kaliningrad" << QStringList{} << "Калининград (РФ)";
+        QTest::newRow("namesakes elsewhere stay")
+            << "моск" << QStringList{"Москва | Айдахо", "Москва | Пенсильвания"} << "Москва (РФ)";
+        QTest::newRow("the same name 40 km away is another place") << "gda" << QStringList{"Гданьск | Pomerania"} << "";
+        QTest::newRow("a city without a point is not compared")
+            << "зел" << QStringList{"Зеленоградск | Калининградская область"} << "";
+        QTest::newRow("a favourite place") << "янт" << QStringList{} << "Янтарный";
+        QTest::newRow("a favourite point") << "54.87, 19.94" << QStringList{} << "Точка 54,87° с. ш., 19,94° в. д.";
+        QTest::newRow("other places stay") << "sop" << QStringList{"Sopot | Pomerania"} << "";
+    }
+    void otherPlacesLeaveOutTheListed()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, places);
+        QFETCH(QString, matchName);
+        Fixture f(kPointedCatalogue);
+        Gazetteer gazetteer(kGazetteerFixture);
+        f.selection.setGazetteer(&gazetteer);
+        f.state.setSavedPlaces({fixtureYantarny(), typedPoint()});
+        f.state.setFavorites({fixtureYantarny().id, typedPoint().id});
+        f.selection.prepare();
+        f.selection.searchPlaces(text);
+        QStringList shown;
+        for (const SavedPlace &place : f.selection.places())
+            shown << place.name + " | " + place.detail.section(QStringLiteral(", "), -1);
+        QCOMPARE(shown, places);
+        const int row = f.selection.matchRow();
+        QCOMPARE(row < 0 ? QString() : f.selection.records().at(row).name, matchName);
+    }
+
+    // Typed in Latin letters, no name starts with the text: the focus goes to the first row that
+    // a match is listed in, a favourite namesake before the more populous catalogue city.
+    void matchRowIsTheFirstListed()
+    {
+        Fixture f(kPointedCatalogue);
+        Gazetteer gazetteer(kGazetteerFixture);
+        f.selection.setGazetteer(&gazetteer);
+        const SavedPlace idaho = gazetteer.search(u"Moscow", 2).value(1);
+        QCOMPARE(idaho.detail, QStringLiteral("США, Айдахо"));
+        f.state.setSavedPlaces({idaho});
+        f.state.setFavorites({idaho.id});
+        f.selection.prepare();
+        f.selection.searchPlaces(QStringLiteral("moscow"));
+        QCOMPARE(f.selection.matchRow(), 0);
+        QCOMPARE(f.selection.places().size(), 1); // Пенсильвания's
     }
 
     void rowsAreFixedPerOpening()

@@ -65,6 +65,20 @@ Item {
     }
     readonly property var chartKeepClear: keepClearAt(forecastLoader.y)
     readonly property var cachedChartKeepClear: keepClearAt(ageStripHeight)
+    // The widest the age pill may be, centred at the top, clear of the floating buttons beside it
+    // (the star at the top right): its text is elided rather than run under them.
+    readonly property real ageBarRoom: {
+        const top = 2
+        const bottom = top + ageText.implicitHeight + 8
+        const centre = width / 2
+        let half = centre - 8
+        for (const r of keepClearAt(0)) {
+            if (r.y >= bottom || r.y + r.height <= top)
+                continue
+            half = Math.min(half, r.x >= centre ? r.x - centre - 8 : centre - (r.x + r.width) - 8)
+        }
+        return Math.max(0, 2 * half)
+    }
 
     // Keyboard zoom of the shown forecast (no-ops while none is shown).
     function zoomBy(factor) {
@@ -153,7 +167,7 @@ Item {
         anchors.top: ageStrip.top
         anchors.topMargin: 2
         anchors.horizontalCenter: parent.horizontalCenter
-        width: ageRow.implicitWidth + 24
+        width: Math.min(ageRow.implicitWidth + 24, root.ageBarRoom)
         height: ageRow.implicitHeight + 8
         radius: height / 2
         color: Qt.rgba(1, 1, 1, 0.92)
@@ -163,9 +177,14 @@ Item {
             id: ageRow
             anchors.centerIn: parent
             spacing: 8
+            // The width of what stands beside the age text: the badge and the retry with their
+            // spacing (the failure's words shrink first, see AgeFailureNote.room).
+            readonly property real besideAge: (badgeLoader.active ? badgeLoader.width + spacing : 0)
+                                              + (failureNoteLoader.item ? (failureNoteLoader.item as AgeFailureNote).retryWidth + spacing : 0)
 
             // The badge, what failed and the retry are made only when the fresh load failed.
             Loader {
+                id: badgeLoader
                 visible: active
                 anchors.verticalCenter: parent.verticalCenter
                 active: ForecastController.loadFailed
@@ -180,18 +199,29 @@ Item {
                 id: ageText
                 objectName: "ageText"
                 anchors.verticalCenter: parent.verticalCenter
+                // Elided only when even the failure's words are gone and it still cannot fit.
+                width: Math.min(implicitWidth, Math.max(0, root.ageBarRoom - 24 - ageRow.besideAge))
+                elide: Text.ElideRight
                 text: ForecastController.ageText
                 color: ForecastController.stale ? Theme.red : Theme.onSurface
                 font.pixelSize: 14
             }
             // By file name: its styled button's types load only on such a failure.
             Loader {
+                id: failureNoteLoader
                 visible: active
                 anchors.verticalCenter: parent.verticalCenter
                 active: ForecastController.loadFailed
                 source: "AgeFailureNote.qml"
             }
         }
+    }
+    // The failure's words get what the pill has left after the badge, the age and the retry.
+    Binding {
+        target: failureNoteLoader.item
+        property: "room"
+        value: root.ageBarRoom - 24 - (badgeLoader.active ? badgeLoader.width + ageRow.spacing : 0)
+               - ageText.implicitWidth - ageRow.spacing
     }
 
     Component {

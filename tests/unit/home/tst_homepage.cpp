@@ -383,6 +383,38 @@ private slots:
         QVERIFY2(
             forecast.top() >= bar.bottom(),
             qPrintable(QStringLiteral("forecast top %1, age line bottom %2").arg(forecast.top()).arg(bar.bottom())));
+        // The pill stays inside the window and clear of the floating buttons, with the retry
+        // inside it, at the usual width and a narrow one (its words are elided instead).
+        for (const int width : {m_window->width(), 560}) {
+            if (width != m_window->width())
+                resizeTo(width, m_window->height());
+            QTRY_VERIFY(item("badgeRetryButton") && item("badgeRetryButton")->isVisible());
+            const QRectF pill = ageBar->mapRectToScene(ageBar->boundingRect());
+            QVERIFY2(pill.left() >= 0 && pill.right() <= width,
+                     qPrintable(
+                         QStringLiteral("%1 px: the pill spans %2..%3").arg(width).arg(pill.left()).arg(pill.right())));
+            for (const char *name : {"favoriteButton", "menuButton", "previousFavoriteButton", "nextFavoriteButton"}) {
+                QQuickItem *button = item(name);
+                if (!button || !button->isVisible())
+                    continue;
+                const QRectF round = button->mapRectToScene(button->boundingRect());
+                QVERIFY2(!pill.intersects(round),
+                         qPrintable(QStringLiteral("%1 px: the pill %2..%3 meets %4 at %5..%6")
+                                        .arg(width)
+                                        .arg(pill.left())
+                                        .arg(pill.right())
+                                        .arg(QLatin1String(name))
+                                        .arg(round.left())
+                                        .arg(round.right())));
+            }
+            QQuickItem *retry = item("badgeRetryButton");
+            const QRectF retryRect = retry->mapRectToScene(retry->boundingRect());
+            QVERIFY2(pill.contains(retryRect.center()) && retryRect.right() <= pill.right(),
+                     qPrintable(QStringLiteral("%1 px: the retry ends at %2, the pill at %3")
+                                    .arg(width)
+                                    .arg(retryRect.right())
+                                    .arg(pill.right())));
+        }
 
         m_standin.clearFaults();
         QQuickItem *retry = item("badgeRetryButton");

@@ -332,9 +332,10 @@ private slots:
             QString keys;
             for (const QVariant &row : opened->property("rows").toList())
                 keys += row.toList().value(0).toString() + QLatin1Char('\n');
-            for (const char *name :
-                 {"F10", "Alt", "Ctrl+L", "F5", "Ctrl+R", "Ctrl++", "Ctrl+0", "F1", "Escape", "Enter", "Tab", "Ctrl+Q"})
-                QVERIFY2(keys.contains(QLatin1String(name)), name);
+            for (const char *name : {"F10",    "Alt",    "Ctrl+L", "F5",        "Ctrl+R",       "Ctrl++",    "Ctrl+0",
+                                     "F1",     "Escape", "Enter",  "Tab",       "Ctrl+Q",       "Ctrl+1",    "Ctrl+3",
+                                     "Ctrl+S", "Ctrl+C", "Ctrl+U", "Shift+F10", "Shift+\u2190", "Backspace", "Home"})
+                QVERIFY2(keys.contains(QString::fromUtf8(name)), name);
         }
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!opened->property("visible").toBool());
@@ -385,7 +386,8 @@ private slots:
             qPrintable(QStringLiteral("forecast top %1, age line bottom %2").arg(forecast.top()).arg(bar.bottom())));
         // The pill stays inside the window and clear of the floating buttons, with the retry
         // inside it, at the usual width and a narrow one (its words are elided instead).
-        for (const int width : {m_window->width(), 560}) {
+        const QSize original = m_window->size();
+        for (const int width : {original.width(), 560}) {
             if (width != m_window->width())
                 resizeTo(width, m_window->height());
             QTRY_VERIFY(item("badgeRetryButton") && item("badgeRetryButton")->isVisible());
@@ -415,6 +417,7 @@ private slots:
                                     .arg(retryRect.right())
                                     .arg(pill.right())));
         }
+        resizeTo(original.width(), original.height());
 
         m_standin.clearFaults();
         QQuickItem *retry = item("badgeRetryButton");

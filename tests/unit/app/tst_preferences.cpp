@@ -65,6 +65,16 @@ QList<int> placeIds(const AppState &state)
     return ids;
 }
 
+// The keys the load warned about, in order.
+QStringList warnedKeysOf(const LogCapture &log)
+{
+    QStringList warned;
+    for (const QString &m : log.messages())
+        if (m.startsWith("-> WARNING: stored preference \""))
+            warned << m.section('"', 1, 1);
+    return warned;
+}
+
 } // namespace
 
 class TestPreferences : public QObject
@@ -210,11 +220,7 @@ private slots:
         QCOMPARE(state.cityId(), id);
         QCOMPARE(state.hideAds(), hideAds);
         QCOMPARE(state.favorites(), favorites);
-        QStringList warned;
-        for (const QString &m : log.messages())
-            if (m.startsWith("-> WARNING: stored preference \""))
-                warned << m.section('"', 1, 1);
-        QCOMPARE(warned, warnedKeys);
+        QCOMPARE(warnedKeysOf(log), warnedKeys);
         QVERIFY(log.messages().last().startsWith("-> _loadPreferences(): "));
         QCOMPARE(readFile(path()), file); // a load never rewrites the file
     }
@@ -286,11 +292,7 @@ private slots:
         QCOMPARE(state.cityId(), 4);
         QCOMPARE(state.hideAds(), true);
         QCOMPARE(state.favorites(), (QList<int>{2, 5}));
-        QStringList warned;
-        for (const QString &m : log.messages())
-            if (m.startsWith("-> WARNING: stored preference \""))
-                warned << m.section('"', 1, 1);
-        QCOMPARE(warned, warnedKeys);
+        QCOMPARE(warnedKeysOf(log), warnedKeys);
         // The load's line is the one it always was.
         QCOMPARE(log.messages().last(), QStringLiteral("-> _loadPreferences(): 4, null, null, null, true, [2, 5]"));
     }
@@ -364,11 +366,7 @@ private slots:
         QCOMPARE(state.windUnit(), wind);
         QCOMPARE(state.weatherModel(), Forecast::WeatherModel::Gfs);
         QCOMPARE(state.favorites(), (QList<int>{2, 5}));
-        QStringList warned;
-        for (const QString &m : log.messages())
-            if (m.startsWith("-> WARNING: stored preference \""))
-                warned << m.section('"', 1, 1);
-        QCOMPARE(warned, warnedKeys);
+        QCOMPARE(warnedKeysOf(log), warnedKeys);
         QCOMPARE(log.messages().last(), QStringLiteral("-> _loadPreferences(): 4, null, null, null, true, [2, 5]"));
     }
 

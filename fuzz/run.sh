@@ -21,7 +21,10 @@ targets=("$@")
 cmake -S "$here" --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
+# allocator_may_return_null: a size read from damaged data (a stored @Variant declaring a
+# 65 GB array) fails its allocation as it does in the app, where Qt reports the data as corrupt,
+# instead of ASan ending the run.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 status=0

@@ -199,6 +199,10 @@ private slots:
             << QByteArray("[General]\nfavorites=\"[1.5]\"\n") << QStringList{"favorites"} << 1 << false << QList<int>{};
         QTest::newRow("favorites out of int range") << QByteArray("[General]\nfavorites=\"[1e30, 2147483648]\"\n")
                                                     << QStringList{"favorites"} << 1 << false << QList<int>{};
+        // A stored value whose length field asks for 65 GB: the read fails, the entry is skipped.
+        QTest::newRow("id a variant declaring a huge array")
+            << QByteArray("[General]\nid=@Variant(\\0\\0\\0\\tzx2)\nadv=true\n") << QStringList{"id"} << 1 << true
+            << QList<int>{};
         QTest::newRow("unquoted favourites list is still read")
             << QByteArray("[General]\nfavorites=[3,1,7]\n") << QStringList{} << 1 << false << QList<int>{3, 1, 7};
         QTest::newRow("city given as a list")

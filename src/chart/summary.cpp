@@ -57,7 +57,7 @@ QString dayName(QDate date, QDate today)
     return ahead < 7 ? name : name + QLatin1Char(' ') + date.toString(QStringLiteral("dd.MM"));
 }
 
-QString dayText(const Day &day, const QString &name)
+QString dayText(const Day &day, const QString &name, const QString &windUnit)
 {
     static const std::array<const char16_t *, PartCount> partNames = {u"утром", u"днём", u"ночью"};
     QStringList parts;
@@ -81,9 +81,9 @@ QString dayText(const Day &day, const QString &name)
             parts << QStringLiteral("осадки %1 мм").arg(numberText(mm, mm < 9.95 ? 1 : 0));
     }
     if (std::isfinite(day.wind))
-        parts << QStringLiteral("ветер до %1 м/с").arg(numberText(std::round(day.wind), 0));
+        parts << QStringLiteral("ветер до %1 %2").arg(numberText(std::round(day.wind), 0), windUnit);
     if (std::isfinite(day.gust))
-        parts << QStringLiteral("порывы до %1 м/с").arg(numberText(std::round(day.gust), 0));
+        parts << QStringLiteral("порывы до %1 %2").arg(numberText(std::round(day.gust), 0), windUnit);
     return name + QLatin1Char(' ') + parts.join(QStringLiteral(", "));
 }
 
@@ -132,6 +132,6 @@ QString meteogramSummary(const MeteogramChart &chart, const QDateTime &now)
         return QStringLiteral("%1: прогноз уже прошёл.").arg(place);
     QStringList texts;
     for (const auto &[date, day] : days)
-        texts << dayText(day, dayName(date, today));
+        texts << dayText(day, dayName(date, today), MeteogramUnits::label(d.units.wind));
     return QStringLiteral("%1: %2.").arg(place, texts.join(QStringLiteral("; ")));
 }

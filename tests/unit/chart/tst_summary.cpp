@@ -75,6 +75,17 @@ void TestSummary::summary_data()
         << QStringLiteral("Калининград: сегодня днём до +9 °C, ночью +6, осадки 3,0 мм, ветер до 8 м/с, "
                           "порывы до 14 м/с; завтра днём до +7 °C, без осадков, ветер до 3 м/с, порывы до 4 м/с.");
 
+    // The chart in км/ч (as the app holds it when that unit is chosen): the same day in its words.
+    QTest::newRow("wind in km/h") << MeteogramChart(forecastOf(utc(17, 10), 3 * 3600,
+                                                               {{Series::airTemperature, {8.6, 9.4}},
+                                                                {Series::windSpeed, {5.2, 7.6}},
+                                                                {Series::windGust, {9, 14.4}}}),
+                                                    kaliningrad)
+                                         .inUnits({PressureUnit::Hectopascal, WindUnit::KilometrePerHour})
+                                  << utc(17, 10, 20)
+                                  << QStringLiteral(
+                                         "Калининград: сегодня днём до +9 °C, ветер до 27 км/ч, порывы до 52 км/ч.");
+
     // At 04:30 local the step of 02:00 is past; today's hours before 09:00 are its morning. A
     // daytime high of −0,2 is "0", never "−0"; no amounts or wind: nothing said of them.
     QTest::newRow("morning, frost, past step left out") << MeteogramChart(

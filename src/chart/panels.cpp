@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QTimeZone>
 #include <QVarLengthArray>
 
@@ -23,23 +24,30 @@ using namespace Chart;
 
 namespace {
 
-// The outline of a short text at the origin's baseline. Reading glyph outlines runs the font's
-// hinting every time, and a ten-day chart writes some twenty labels from a small set of texts
-// ("+5°"), so the outlines are kept; the chart paints on several threads, hence the lock.
-QPainterPath textOutline(const QString &text, const QFont &font)
+// The halo of a short text at the origin's baseline: the area a round pen `width` wide covers
+// when it strokes the glyphs' outlines, as one plain outline. Stroking glyph outlines runs the
+// font's hinting and the stroker every time (about eight times the cost of filling the result),
+// and a ten-day chart writes some twenty labels from a small set of texts ("+5°"), so the
+// halos are kept. They are flattened at the device's scale, so curves stay smooth at any pixel
+// ratio. The chart paints on several threads, hence the lock.
+QPainterPath textHalo(const QString &text, const QFont &font, double width, double scale)
 {
     static QMutex lock;
-    static QHash<QString, QPainterPath> outlines;
-    const QString key = font.key() + QLatin1Char('\n') + text;
+    static QHash<QString, QPainterPath> halos;
+    const QString key = font.key() + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n')
+        + QString::number(scale) + QLatin1Char('\n') + text;
     const QMutexLocker locker(&lock);
-    if (const auto found = outlines.constFind(key); found != outlines.cend())
+    if (const auto found = halos.constFind(key); found != halos.cend())
         return found.value();
-    if (outlines.size() >= 512)
-        outlines.clear();
-    QPainterPath path;
-    path.addText(QPointF(0, 0), font, text);
-    outlines.insert(key, path);
-    return path;
+    if (halos.size() >= 512)
+        halos.clear();
+    QPainterPath glyphs;
+    glyphs.addText(QPointF(0, 0), font, text);
+    QPainterPathStroker stroker(QPen(Qt::black, width * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPainterPath halo = QTransform::fromScale(1 / scale, 1 / scale)
+                                  .map(stroker.createStroke(QTransform::fromScale(scale, scale).map(glyphs)).simplified());
+    halos.insert(key, halo);
+    return halo;
 }
 
 struct Painter
@@ -389,8 +397,7 @@ struct Painter
         const double halo = std::max(2.0, std::round(L.fontPixels * 0.25));
         for (const MeteogramExtreme &e : L.extremes) {
             const QPointF baseline(e.box.left(), e.box.top() + fm.ascent());
-            p->strokePath(textOutline(e.text, font).translated(baseline),
-                          QPen(backgroundAt(x(e.step)), halo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p->fillPath(textHalo(e.text, font, halo, grid.sx).translated(baseline), backgroundAt(x(e.step)));
             text(baseline, e.text, color);
         }
     }

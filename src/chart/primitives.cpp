@@ -22,6 +22,69 @@ QColor over(const QColor &top, const QColor &bottom)
 
 namespace {
 
+// The part of the convex polygon `in` (n corners) between x0 and x1, into `out` (room for n + 2
+// corners); returns its corner count, below 3 when nothing is left.
+int clipToColumns(const QPointF *in, int n, double x0, double x1, QPointF *out)
+{
+    QPointF left[8];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPointF a = in[i];
+        const QPointF b = in[(i + 1) % n];
+        if (a.x() >= x0)
+            left[m++] = a;
+        if ((a.x() >= x0) != (b.x() >= x0))
+            left[m++] = QPointF(x0, a.y() + (x0 - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+    }
+    int k = 0;
+    for (int i = 0; i < m; ++i) {
+        const QPointF a = left[i];
+        const QPointF b = left[(i + 1) % m];
+        if (a.x() <= x1)
+            out[k++] = a;
+        if ((a.x() <= x1) != (b.x() <= x1))
+            out[k++] = QPointF(x1, a.y() + (x1 - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+    }
+    return k;
+}
+
+} // namespace
+
+void fillConvex(QPainter *p, const PixelGrid &grid, const QPointF *points, int n)
+{
+    Q_ASSERT(n >= 3 && n <= 6);
+    double left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (int i = 1; i < n; ++i) {
+        left = std::min(left, points[i].x());
+        right = std::max(right, points[i].x());
+        top = std::min(top, points[i].y());
+        bottom = std::max(bottom, points[i].y());
+    }
+    // In device pixels. QPainter's antialiased fill of a slanted polygon costs about the area of
+    // its bounding box (it works across the box's width on every row): a 400-pixel diagonal
+    // piece of a line takes four times as long as the same piece in 32-pixel strips. Each strip
+    // adds a call's fixed cost (about that of a 500-pixel box), so strips are cut to boxes of
+    // about kStripArea, and small pieces are drawn whole.
+    constexpr double kStripArea = 500;
+    const double width = (right - left) * grid.sx;
+    const double height = (bottom - top) * grid.sy;
+    const double strip = std::clamp(std::round(std::sqrt(kStripArea * width / std::max(height, 1.0))), 4.0, 64.0);
+    if (width * height < 2 * kStripArea || strip >= width) {
+        p->drawConvexPolygon(points, n);
+        return;
+    }
+    // Strips meet on device pixel columns, so every pixel is covered by one strip alone and gets
+    // the coverage the whole polygon gave it.
+    for (double column = std::floor(left * grid.sx + grid.dx); (column - grid.dx) / grid.sx < right; column += strip) {
+        QPointF piece[8];
+        const int k = clipToColumns(points, n, (column - grid.dx) / grid.sx, (column + strip - grid.dx) / grid.sx, piece);
+        if (k >= 3)
+            p->drawConvexPolygon(piece, k);
+    }
+}
+
+namespace {
+
 // A piece between two lines over [a0.x, a1.x] (top a0-a1, bottom b0-b1, not crossing, top
 // above), its sides on device pixel columns. Its body, the whole device rows between the lower
 // of the top's ends and the higher of the bottom's, is a plain rectangle, which QPainter fills
@@ -35,16 +98,16 @@ void fillPiece(QPainter *p, const PixelGrid &grid, QPointF a0, QPointF a1, QPoin
     // Thin pieces are left whole: a split would only add calls.
     if (bodyBottom - bodyTop < 4) {
         const QPointF quad[4] = {a0, a1, b1, b0};
-        p->drawConvexPolygon(quad, 4);
+        fillConvex(p, grid, quad, 4);
         return;
     }
     const double top = (bodyTop - grid.dy) / grid.sy;
     const double bottom = (bodyBottom - grid.dy) / grid.sy;
     const QPointF cap[4] = {a0, a1, QPointF(a1.x(), top), QPointF(a0.x(), top)};
-    p->drawConvexPolygon(cap, 4);
+    fillConvex(p, grid, cap, 4);
     p->fillRect(QRectF(QPointF(a0.x(), top), QPointF(a1.x(), bottom)), p->brush().color());
     const QPointF foot[4] = {QPointF(a0.x(), bottom), QPointF(a1.x(), bottom), b1, b0};
-    p->drawConvexPolygon(foot, 4);
+    fillConvex(p, grid, foot, 4);
 }
 
 } // namespace
@@ -72,8 +135,8 @@ void fillStrips(QPainter *p, const QPointF *top, const QPointF *bottom, int n, d
             const QPointF cross(a0.x() + t * (a1.x() - a0.x()), a0.y() + t * (a1.y() - a0.y()));
             const QPointF left[3] = {a0, cross, b0};
             const QPointF right[3] = {cross, a1, b1};
-            p->drawConvexPolygon(left, 3);
-            p->drawConvexPolygon(right, 3);
+            fillConvex(p, grid, left, 3);
+            fillConvex(p, grid, right, 3);
         }
     }
 }
@@ -94,6 +157,7 @@ void drawDot(QPainter *p, QPointF c, double r)
 
 void strokeLine(QPainter *p, const QPointF *points, int n, double width, double dash, double gap)
 {
+    const PixelGrid grid(p);
     const double r = width / 2;
     const auto piece = [&](QPointF a, QPointF b) {
         const QPointF d = b - a;
@@ -102,7 +166,7 @@ void strokeLine(QPainter *p, const QPointF *points, int n, double width, double 
             return;
         const QPointF normal(-d.y() / length * r, d.x() / length * r);
         const QPointF quad[4] = {a + normal, b + normal, b - normal, a - normal};
-        p->drawConvexPolygon(quad, 4);
+        fillConvex(p, grid, quad, 4);
     };
     if (dash <= 0) {
         for (int i = 0; i < n; ++i) {

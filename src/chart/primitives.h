@@ -65,6 +65,11 @@ QPen markPen(const MeteogramStyle::Mark &m, double scale = 1);
 // Colour `top` laid over the opaque colour `bottom`.
 QColor over(const QColor &top, const QColor &bottom);
 
+// A convex polygon of 3 to 6 corners filled with the painter's brush, cut into strips on device
+// pixel columns when it is long and slanted, which QPainter fills several times faster than
+// the whole polygon and with the same pixels.
+void fillConvex(QPainter *p, const PixelGrid &grid, const QPointF *points, int n);
+
 // The area between two polylines that share their x at every vertex (x increasing; a NaN y
 // ends a run), drawn as convex pieces with vertical sides: QPainter fills those on its fast
 // antialiased path, several times faster than a stroked or filled path. Where the polylines

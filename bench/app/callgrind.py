@@ -5,9 +5,11 @@
 
 The same two starts as floor.py (the floor: build/bin/startup_floor FILE; the app: a cached start
 with the screenshot option, against the stand-in, under a private Xvfb, QT_QPA_PLATFORM=xcb), each
-once under `valgrind --tool=callgrind` (the main process only). Reported per start: the program's
-instructions, those spent inside QImageWriter::write (the PNG of the grab: part of the bench's
-screenshot, not of a user's start) and the rest. Instruction counts barely move with the machine's
+once under `valgrind --tool=callgrind` (the main process only). Reported per start: the
+instructions up to the first frame on screen (everything before the grab's PNG is written, the
+grab included: floor.py's "on screen"), the program's whole run, those spent inside
+QImageWriter::write (the PNG of the grab: part of the bench's screenshot, not of a user's start)
+and the rest. Instruction counts barely move with the machine's
 load, so this is the steadier measure of the two. --keep DIR keeps the callgrind.out files for
 callgrind_annotate --inclusive=yes. Slow (a minute or more per start): run it under nice."""
 
@@ -27,11 +29,21 @@ PNG_FUNCTION = "QImageWriter::write("
 
 
 def callgrind_command(out_file):
-    return ["valgrind", "--tool=callgrind", "--trace-children=no", f"--callgrind-out-file={out_file}"]
+    # A dump as the PNG writer is entered splits the run at the moment the first frame has been
+    # grabbed: <out_file>.1 holds the start up to it, <out_file> the PNG and what follows.
+    return ["valgrind", "--tool=callgrind", "--trace-children=no", f"--callgrind-out-file={out_file}",
+            "--dump-before=QImageWriter::write*"]
 
 
-def totals(out_file):
-    """(instructions of the whole run, instructions inside the PNG writer) from a callgrind file."""
+def run_totals(out_file):
+    """(to the first frame, whole run, inside the PNG writer) from the parts of one run."""
+    first, _ = part_totals(out_file + ".1")
+    rest, png = part_totals(out_file)
+    return first, first + rest, png
+
+
+def part_totals(out_file):
+    """(instructions of one part of a run, instructions inside the PNG writer) from a callgrind file."""
     text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out_file],
                           capture_output=True, text=True, check=True).stdout
     total = png = None
@@ -39,7 +51,7 @@ def totals(out_file):
         m = re.match(r"^\s*([\d,]+)\s+(?:\([^)]*\)\s+)?PROGRAM TOTALS", line)
         if m:
             total = int(m.group(1).replace(",", ""))
-        elif PNG_FUNCTION in line and png is None:
+        elif PNG_FUNCTION in line and png is None and re.match(r"^\s*[\d,]+\s", line):
             png = int(line.split()[0].replace(",", ""))
     if total is None:
         raise SystemExit(f"no totals in {out_file}")
@@ -73,7 +85,7 @@ def main():
             run(callgrind_command(out_file) + [benchlib.binary("startup_floor"), os.path.join(home, "shot.png")],
                 benchlib.app_env(xvfb.display, home), "the floor")
             shutil.rmtree(home, ignore_errors=True)
-            results["floor"] = totals(out_file)
+            results["floor"] = run_totals(out_file)
         if args.only != "floor":
             prep_home, cache_folder, _ = cache.prepare_cache(xvfb.display, standin, args.source)
             home = benchlib.fresh_home()
@@ -87,19 +99,20 @@ def main():
             shutil.rmtree(home, ignore_errors=True)
             if benchlib.CACHED_LINE not in out:
                 print("warning: the app's start showed no cached forecast", file=sys.stderr)
-            results["app"] = totals(out_file)
+            results["app"] = run_totals(out_file)
     finally:
         standin.stop()
         xvfb.stop()
         if prep_home:
             shutil.rmtree(prep_home, ignore_errors=True)
 
-    for name, (total, png) in results.items():
-        print(f"{name:5}: {total / 1e6:7.1f} M instructions, PNG {png / 1e6:6.1f} M, without the PNG "
-              f"{(total - png) / 1e6:6.1f} M")
+    for name, (first, total, png) in results.items():
+        print(f"{name:5}: {first / 1e6:7.1f} M instructions to the first frame; whole run {total / 1e6:7.1f} M, "
+              f"PNG {png / 1e6:6.1f} M, without the PNG {(total - png) / 1e6:6.1f} M")
     if len(results) == 2:
-        (a, ap), (f, fp) = results["app"], results["floor"]
-        print(f"app / floor: {a / f:.2f} (whole start), {(a - ap) / (f - fp):.2f} (without the PNG)")
+        (a1, a, ap), (f1, f, fp) = results["app"], results["floor"]
+        print(f"app / floor: {a1 / f1:.2f} (to the first frame), {a / f:.2f} (whole run), "
+              f"{(a - ap) / (f - fp):.2f} (whole run without the PNG)")
     print(f"callgrind files in {keep}", file=sys.stderr)
 
 

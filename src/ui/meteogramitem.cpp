@@ -98,10 +98,14 @@ QSizeF ZoomedPaintedItem::savedSize() const
 
 SavedRasterKey ZoomedPaintedItem::rasterKey(const QSizeF &size) const
 {
+    return keyFor(size, rasterContent(size));
+}
+
+SavedRasterKey ZoomedPaintedItem::keyFor(const QSizeF &size, const QByteArray &content) const
+{
     const QQuickWindow *w = window();
     if (!w || !(size.width() > 0) || !(size.height() > 0))
         return {};
-    const QByteArray content = rasterContent(size);
     if (content.isEmpty())
         return {};
     SavedRasterKey key;
@@ -115,6 +119,16 @@ SavedRasterKey ZoomedPaintedItem::rasterKey(const QSizeF &size) const
 QByteArray ZoomedPaintedItem::rasterContent(const QSizeF &) const
 {
     return {};
+}
+
+void ZoomedPaintedItem::paintSavedContent(QPainter *painter, const QRectF &rect)
+{
+    paintContent(painter, rect);
+}
+
+QByteArray ZoomedPaintedItem::savedContent(const QSizeF &size) const
+{
+    return rasterContent(size);
 }
 
 bool ZoomedPaintedItem::isWhole() const
@@ -190,14 +204,17 @@ void ZoomedPaintedItem::paint(QPainter *painter)
             this, [this] { m_saveTimer.start(); }, Qt::QueuedConnection);
 }
 
-void ZoomedPaintedItem::paintDrawing(QPainter *painter, const QSizeF &size)
+void ZoomedPaintedItem::paintDrawing(QPainter *painter, const QSizeF &size, Drawing drawing)
 {
     const QRectF view(QPointF(0, 0), size);
     painter->save();
     painter->setClipRect(view, Qt::IntersectClip);
     painter->translate(-m_contentX, -m_contentY);
     painter->scale(m_zoom, m_zoom);
-    paintContent(painter, view);
+    if (drawing == Drawing::Saved)
+        paintSavedContent(painter, view);
+    else
+        paintContent(painter, view);
     painter->restore();
 }
 
@@ -207,7 +224,7 @@ void ZoomedPaintedItem::saveRaster()
 {
     const QString path = rasterPath();
     const QSizeF size = savedSize();
-    const SavedRasterKey key = rasterKey(size);
+    const SavedRasterKey key = keyFor(size, savedContent(size));
     if (path.isEmpty() || !isWhole() || !key.isValid() || key == m_savedKey)
         return;
     QImage image(key.pixels, QImage::Format_ARGB32_Premultiplied);
@@ -216,10 +233,10 @@ void ZoomedPaintedItem::saveRaster()
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, antialiasing());
-        paintDrawing(&painter, size);
+        paintDrawing(&painter, size, Drawing::Saved);
     }
     // The key is taken again after drawing: an hour that turned meanwhile leaves it for the next.
-    if (rasterKey(size) != key)
+    if (keyFor(size, savedContent(size)) != key)
         return;
     m_savedKey = key; // saved or not: a directory that refuses it is not asked again for this key
     if (SavedRaster::save(path, key, image))
@@ -475,10 +492,27 @@ void MeteogramItem::paintContent(QPainter *painter, const QRectF &rect)
 
 QByteArray MeteogramItem::rasterContent(const QSizeF &size) const
 {
+    return contentKey(m_chart, size);
+}
+
+void MeteogramItem::paintSavedContent(QPainter *painter, const QRectF &rect)
+{
+    m_chart.keepingPast().paint(painter, rect, effectiveNow(), m_window, keepClearAt(rect.size()));
+}
+
+QByteArray MeteogramItem::savedContent(const QSizeF &size) const
+{
+    // A fresh forecast's picture would never match the cached chart the next start shows first:
+    // that one starts at the forecast's first step, the hours gone veiled.
+    return contentKey(m_chart.keepingPast(), size);
+}
+
+QByteArray MeteogramItem::contentKey(const MeteogramChart &chart, const QSizeF &size) const
+{
     // A stretched time axis is a passing look: the start shows the whole span.
     if (!m_window.isEmpty())
         return {};
-    QByteArray drawing = m_chart.drawingKey(effectiveNow());
+    QByteArray drawing = chart.drawingKey(effectiveNow());
     if (drawing.isEmpty())
         return {};
     // The layout follows what lies over the chart.

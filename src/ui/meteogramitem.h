@@ -26,10 +26,10 @@
 // once: until the item has drawn for the first time, a saved picture whose key matches (the
 // content's key, the size in device pixels and the pixel ratio) is put on screen instead of the
 // drawing, and the drawing replaces it right after that frame is on screen. The picture is saved
-// again, shortly after a whole drawing whose key differs from the saved one, drawn at
-// `rasterSize`: the size the item is expected to have when the next start shows it (the item's
-// own size while that is unset or empty). Without a raster directory (the default) or a name,
-// nothing is read or saved.
+// again, shortly after a whole drawing whose key differs from the saved one: the drawing the next
+// start will show first (savedContent), at `rasterSize`, the size the item is expected to have
+// then (the item's own size while that is unset or empty). Without a raster directory (the
+// default) or a name, nothing is read or saved.
 class ZoomedPaintedItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -84,11 +84,18 @@ protected:
     // What paintContent draws now, apart from the size and pixel ratio (and, in it, this program):
     // equal keys draw equal pictures. Empty: the drawing is never saved.
     virtual QByteArray rasterContent(const QSizeF &size) const;
+    // The drawing the next start will show first, which the saved picture holds, and its key: by
+    // default the drawing on screen. An item whose content comes back otherwise at the next start
+    // overrides both.
+    virtual void paintSavedContent(QPainter *painter, const QRectF &rect);
+    virtual QByteArray savedContent(const QSizeF &size) const;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     bool isWhole() const;
-    void paintDrawing(QPainter *painter, const QSizeF &size);
+    SavedRasterKey keyFor(const QSizeF &size, const QByteArray &content) const;
+    enum class Drawing { OnScreen, Saved };
+    void paintDrawing(QPainter *painter, const QSizeF &size, Drawing drawing = Drawing::OnScreen);
     void saveRaster();
 
     qreal m_zoom = 1;
@@ -188,9 +195,13 @@ signals:
 protected:
     void paintContent(QPainter *painter, const QRectF &rect) override;
     QByteArray rasterContent(const QSizeF &size) const override;
+    // The next start shows this forecast from the cache, which keeps its past.
+    void paintSavedContent(QPainter *painter, const QRectF &rect) override;
+    QByteArray savedContent(const QSizeF &size) const override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    QByteArray contentKey(const MeteogramChart &chart, const QSizeF &size) const;
     void updateSummary();
     QDateTime effectiveNow() const;
     void setTimeWindow(const MeteogramTimeWindow &window);

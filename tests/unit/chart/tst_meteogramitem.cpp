@@ -409,8 +409,8 @@ private slots:
         QTest::newRow("at the item's size") << QSizeF();
         QTest::newRow("at the size the next start shows it at") << QSizeF(640, 380);
     }
-    // A whole drawing is saved (at rasterSize when that is set) as the item draws it; a zoomed one
-    // is not.
+    // A whole drawing is saved (at rasterSize when that is set) as the next start will draw it; a
+    // zoomed one is not.
     void drawingIsSaved()
     {
         QFETCH(QSizeF, rasterSize);
@@ -428,11 +428,15 @@ private slots:
 
         item->setZoom(1);
         QVERIFY(saved.wait(3000));
+        // The picture is the one the next start shows first: this forecast from the cache, which
+        // keeps its past (the fresh chart's own picture would never match that start's chart).
+        const MeteogramChart cached = chart.keepingPast();
+        item->setChart(cached);
         const QSizeF size = rasterSize.isEmpty() ? QSizeF(640, 420) : rasterSize;
         const QImage picture = SavedRaster::load(item->rasterPath(), item->rasterKey(size));
         QVERIFY(!picture.isNull());
-        const auto paintChart = [&](QPainter *p, const QRectF &r) { chart.paint(p, r, SampleForecast::now()); };
-        QVERIFY(differing(picture, expected(size, m_window->devicePixelRatio(), 1, {}, paintChart)) < 0.001);
+        const auto paintCached = [&](QPainter *p, const QRectF &r) { cached.paint(p, r, SampleForecast::now()); };
+        QVERIFY(differing(picture, expected(size, m_window->devicePixelRatio(), 1, {}, paintCached)) < 0.001);
         if (!rasterSize.isEmpty())
             QVERIFY(SavedRaster::load(item->rasterPath(), item->rasterKey(item->size())).isNull());
     }

@@ -300,14 +300,17 @@ Item {
                 Component.onCompleted: ForecastController.notifyShown()
             }
 
-            ChartReadout {
+            // The values under the pointer and the chart's actions are not part of the first
+            // frame: they are made by file name, off the start's path, once the chart is there.
+            Loader {
                 anchors.fill: chart
-                chart: chart
+                asynchronous: true
+                Component.onCompleted: setSource("ChartReadout.qml", { chart: chart })
             }
-
-            ChartContextMenu {
+            Loader {
                 anchors.fill: chart
-                meteogram: chart
+                asynchronous: true
+                Component.onCompleted: setSource("ChartContextMenu.qml", { meteogram: chart })
             }
 
             // The "now" line and the first hour move on with the clock.

@@ -44,8 +44,8 @@ QPainterPath textHalo(const QString &text, const QFont &font, double width, doub
     QPainterPath glyphs;
     glyphs.addText(QPointF(0, 0), font, text);
     QPainterPathStroker stroker(QPen(Qt::black, width * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPainterPath halo = QTransform::fromScale(1 / scale, 1 / scale)
-                                  .map(stroker.createStroke(QTransform::fromScale(scale, scale).map(glyphs)).simplified());
+    const QTransform toDevice = QTransform::fromScale(scale, scale);
+    const QPainterPath halo = toDevice.inverted().map(stroker.createStroke(toDevice.map(glyphs)).simplified());
     halos.insert(key, halo);
     return halo;
 }

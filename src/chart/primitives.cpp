@@ -76,8 +76,10 @@ void fillConvex(QPainter *p, const PixelGrid &grid, const QPointF *points, int n
     // Strips meet on device pixel columns, so every pixel is covered by one strip alone and gets
     // the coverage the whole polygon gave it.
     for (double column = std::floor(left * grid.sx + grid.dx); (column - grid.dx) / grid.sx < right; column += strip) {
+        const double from = (column - grid.dx) / grid.sx;
+        const double to = (column + strip - grid.dx) / grid.sx;
         QPointF piece[8];
-        const int k = clipToColumns(points, n, (column - grid.dx) / grid.sx, (column + strip - grid.dx) / grid.sx, piece);
+        const int k = clipToColumns(points, n, from, to, piece);
         if (k >= 3)
             p->drawConvexPolygon(piece, k);
     }

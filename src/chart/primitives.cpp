@@ -69,7 +69,8 @@ void fillConvex(QPainter *p, const PixelGrid &grid, const QPointF *points, int n
     const double width = (right - left) * grid.sx;
     const double height = (bottom - top) * grid.sy;
     const double strip = std::clamp(std::round(std::sqrt(kStripArea * width / std::max(height, 1.0))), 4.0, 64.0);
-    if (width * height < 2 * kStripArea || strip >= width) {
+    // A corner at infinity (a value no scale can place) is left to QPainter whole.
+    if (!std::isfinite(width) || width * height < 2 * kStripArea || strip >= width) {
         p->drawConvexPolygon(points, n);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -160,6 +161,15 @@ private slots:
         }
         QVERIFY(ink > 0);
         QVERIFY2(worst <= 4, qPrintable(QStringLiteral("a pixel %1 grey levels apart").arg(worst)));
+    }
+
+    // A corner at infinity would ask for endless strips: the piece is handed to QPainter whole
+    // (without that, the fill never ends).
+    void cornerAtInfinityDrawnWhole()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        const Points corners = {{10, 10}, {inf, 60}, {10, 61.5}};
+        QCOMPARE(filled(corners, 1.0, true), filled(corners, 1.0, false));
     }
 };
 

@@ -204,17 +204,14 @@ void ZoomedPaintedItem::paint(QPainter *painter)
             this, [this] { m_saveTimer.start(); }, Qt::QueuedConnection);
 }
 
-void ZoomedPaintedItem::paintDrawing(QPainter *painter, const QSizeF &size, Drawing drawing)
+void ZoomedPaintedItem::paintDrawing(QPainter *painter, const QSizeF &size)
 {
     const QRectF view(QPointF(0, 0), size);
     painter->save();
     painter->setClipRect(view, Qt::IntersectClip);
     painter->translate(-m_contentX, -m_contentY);
     painter->scale(m_zoom, m_zoom);
-    if (drawing == Drawing::Saved)
-        paintSavedContent(painter, view);
-    else
-        paintContent(painter, view);
+    paintContent(painter, view);
     painter->restore();
 }
 
@@ -231,9 +228,12 @@ void ZoomedPaintedItem::saveRaster()
     image.setDevicePixelRatio(key.devicePixelRatio);
     image.fill(fillColor());
     {
+        // Whole, so neither zoomed nor moved.
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, antialiasing());
-        paintDrawing(&painter, size, Drawing::Saved);
+        const QRectF view(QPointF(0, 0), size);
+        painter.setClipRect(view);
+        paintSavedContent(&painter, view);
     }
     // The key is taken again after drawing: an hour that turned meanwhile leaves it for the next.
     if (keyFor(size, savedContent(size)) != key)

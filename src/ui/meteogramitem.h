@@ -94,8 +94,7 @@ protected:
 private:
     bool isWhole() const;
     SavedRasterKey keyFor(const QSizeF &size, const QByteArray &content) const;
-    enum class Drawing { OnScreen, Saved };
-    void paintDrawing(QPainter *painter, const QSizeF &size, Drawing drawing = Drawing::OnScreen);
+    void paintDrawing(QPainter *painter, const QSizeF &size);
     void saveRaster();
 
     qreal m_zoom = 1;

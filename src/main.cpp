@@ -12,6 +12,7 @@
 #include "ui/myhomepagestate.h"
 #include "ui/networkretry.h"
 #include "ui/screenshotexport.h"
+#include "ui/theme.h"
 #include "ui/windowmemory.h"
 
 #include <QCommandLineParser>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -203,6 +205,10 @@ int main(int argc, char *argv[])
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     QGuiApplication app(argc, argv);
+    // Filling the font database (fontconfig reads its whole configuration) is a sixth of a start's
+    // work: it runs beside the loading of the QML types, which wait for it only where the style
+    // first asks for a font, and the first icon waits for the bundled font.
+    std::thread fontLoading(&Theme::loadFonts);
     describeApplication();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Прогноз погоды"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.meteogram.viewer"));
@@ -247,6 +253,7 @@ int main(int argc, char *argv[])
     if (const std::optional<WindowPlacement> placement = windowMemory.restore())
         engine.setInitialProperties(WindowMemory::initialProperties(*placement));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Meteogram/Main.qml")));
+    fontLoading.join();
     if (!engine.rootObjects().isEmpty())
         windowMemory.attach(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
 

@@ -159,21 +159,31 @@ QString catalogueAssetPath()
     return QStringLiteral(":/qt/qml/Meteogram/assets/cities.json");
 }
 
-void handleCatalogueText(AppState &state, const QByteArray &text)
+CatalogueText parseCatalogueText(const QByteArray &text)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError) {
-        reportError(QStringLiteral("city catalogue is not JSON: ") + error.errorString());
+    if (error.error != QJsonParseError::NoError)
+        return {std::nullopt, QStringLiteral("city catalogue is not JSON: ") + error.errorString()};
+    if (!doc.isObject())
+        return {std::nullopt, QStringLiteral("city catalogue is not a JSON object")};
+    return {Catalogue::fromJson(doc.object()), QString()};
+}
+
+void applyCatalogueText(AppState &state, const CatalogueText &parsed)
+{
+    if (!parsed.catalogue) {
+        reportError(parsed.fault);
         return;
     }
-    if (!doc.isObject()) {
-        reportError(QStringLiteral("city catalogue is not a JSON object"));
-        return;
-    }
-    state.setCityCatalogue(Catalogue::fromJson(doc.object()));
+    state.setCityCatalogue(*parsed.catalogue);
     if (state.prefsLoaded())
         deriveCityId(state);
+}
+
+void handleCatalogueText(AppState &state, const QByteArray &text)
+{
+    applyCatalogueText(state, parseCatalogueText(text));
 }
 
 void deriveCityId(AppState &state)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <limits>
+#include <optional>
 
 class AppState;
 
@@ -128,9 +129,20 @@ QList<City> favoriteCities(const Catalogue &catalogue, const QList<int> &favorit
 // Path of the catalogue inside the module's resources.
 QString catalogueAssetPath();
 
-// The catalogue handler: decodes and parses the text and stores it in cityCatalogue, then, when
-// the preferences are already in, runs deriveCityId. Text that is not a JSON object stops the
-// handler with a console report and leaves the state unchanged.
+// The catalogue's text parsed: the catalogue, or the console report saying why there is none
+// (text that is not a JSON object). Touches no state, so any thread may parse.
+struct CatalogueText
+{
+    std::optional<Catalogue> catalogue;
+    QString fault;
+};
+CatalogueText parseCatalogueText(const QByteArray &text);
+
+// Stores a parsed catalogue in cityCatalogue, then, when the preferences are already in, runs
+// deriveCityId; a text that held none is reported on the console and leaves the state unchanged.
+void applyCatalogueText(AppState &state, const CatalogueText &parsed);
+
+// The catalogue handler: parses the text and applies it (the two steps above).
 void handleCatalogueText(AppState &state, const QByteArray &text);
 
 // A stored id of 0: derives cityId from the catalogue's records whose "row" and "col" texts equal

@@ -31,18 +31,22 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    Rectangle {
-        id: splash
+    // Made only while it shows: the start initialises the home screen before the window is
+    // made, so a normal start never lays out the splash's large title.
+    Loader {
         objectName: "splash"
         anchors.fill: parent
-        visible: !MyHomePageState.initialised
-        color: Theme.splash
+        active: !MyHomePageState.initialised
+        visible: active
+        sourceComponent: Rectangle {
+            color: Theme.splash
 
-        Label {
-            anchors.centerIn: parent
-            text: "Прогноз погоды"
-            color: "white"
-            font.pixelSize: 28
+            Label {
+                anchors.centerIn: parent
+                text: "Прогноз погоды"
+                color: "white"
+                font.pixelSize: 28
+            }
         }
     }
 }

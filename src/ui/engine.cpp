@@ -1,7 +1,6 @@
 #include "ui/engine.h"
 
 #include "forecast/forecastimageprovider.h"
-#include "ui/theme.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -15,7 +14,6 @@ void setUpEngine(QQmlEngine &engine)
         return true;
     }();
     Q_UNUSED(styled);
-    Theme::loadFonts();
     // Where the module's QML files sit in the resources; not a default import path before Qt 6.5.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("forecast"), new ForecastImageProvider);

@@ -53,6 +53,9 @@ QColor Theme::noticeBackground() const
 }
 QString Theme::iconFamily() const
 {
+    // A glyph asked for before the font is registered would come from a system copy of the
+    // family, or none: this waits for the start's font loading if it is still under way.
+    loadFonts();
     return QString::fromLatin1(Icons::family);
 }
 QString Theme::outlinedIconFamily() const

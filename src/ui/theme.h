@@ -49,6 +49,8 @@ public:
     // The outlined icon font is registered with the application at the first call.
     QString outlinedIconFamily() const;
 
-    // Registers the bundled filled icon font with the application (once; before the first QML load).
+    // Fills the font database and registers the bundled filled icon font with the application,
+    // once; a concurrent call waits for the first. Any thread may call it: the start runs it on a
+    // thread of its own while the QML types load, and iconFamily() calls it before the first glyph.
     static void loadFonts();
 };

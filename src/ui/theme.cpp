@@ -62,7 +62,10 @@ QString Theme::outlinedIconFamily() const
 {
     // Registered on first use: only the favourite arrows show outlined glyphs, and a start
     // without them would otherwise pay for FreeType unpacking the WOFF2 file (brotli) for
-    // fontconfig's query and again for the face of each font engine.
+    // fontconfig's query and again for the face of each font engine. Like the filled font, it
+    // is registered after the system's fonts (loadFonts fills the database, or waits for the
+    // start's thread that does).
+    loadFonts();
     static const bool loaded = [] {
         QFontDatabase::addApplicationFont(
             QStringLiteral(":/qt/qml/Meteogram/assets/fonts/MaterialIconsOutlined-Regular.woff2"));

@@ -10,12 +10,14 @@
 #include "logcapture.h"
 #include "standinserver.h"
 #include "ui/engine.h"
+#include "ui/icons.h"
 #include "ui/myhomepagestate.h"
 #include "ui/windowmemory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -120,6 +122,30 @@ private slots:
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), QStringLiteral("Прогноз на 48 часов для г. Калининград (РФ)"));
         QVERIFY(!item("splash")->isVisible());
+    }
+
+    void buttonsShowIconGlyphs_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<qreal>("glyphSize");
+        QTest::newRow("menu") << QStringLiteral("menuButton") << 24.0;
+        QTest::newRow("star") << QStringLiteral("favoriteButton") << 25.0;
+    }
+    // The floating buttons' faces are glyphs of the bundled icon font. No one registered it before
+    // the page was made here (the app's start does so on a thread of its own), so the first icon
+    // must have: a system copy of the family may be missing, or be the slow WOFF2 one. A glyph is
+    // one em wide; its name spelt out in a fallback font would be several times that.
+    void buttonsShowIconGlyphs()
+    {
+        QFETCH(QString, button);
+        QFETCH(qreal, glyphSize);
+        QStringList registered;
+        for (int id = 0; id < 8; ++id)
+            registered += QFontDatabase::applicationFontFamilies(id);
+        QVERIFY2(registered.contains(QString::fromLatin1(Icons::family)), qPrintable(registered.join(", ")));
+        auto *face = item(qPrintable(button))->property("contentItem").value<QQuickItem *>();
+        QVERIFY(face);
+        QCOMPARE(face->property("contentWidth").toReal(), glyphSize);
     }
 
     void arrowsNeedTwoFavorites_data()

@@ -66,10 +66,11 @@ Item {
     readonly property var chartKeepClear: keepClearAt(forecastLoader.y)
     readonly property var cachedChartKeepClear: keepClearAt(ageStripHeight)
     // The widest the age pill may be, centred at the top, clear of the floating buttons beside it
-    // (the star at the top right): its text is elided rather than run under them.
+    // (the star or the advertising button at the top right): its text is elided rather than run
+    // under them. The pill is as tall as its row: the retry after a failure is taller than the text.
     readonly property real ageBarRoom: {
         const top = 2
-        const bottom = top + ageText.implicitHeight + 8
+        const bottom = top + ageRow.implicitHeight + 8
         const centre = width / 2
         let half = centre - 8
         for (const r of keepClearAt(0)) {

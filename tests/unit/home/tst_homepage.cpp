@@ -411,39 +411,51 @@ private slots:
             forecast.top() >= bar.bottom(),
             qPrintable(QStringLiteral("forecast top %1, age line bottom %2").arg(forecast.top()).arg(bar.bottom())));
         // The pill stays inside the window and clear of the floating buttons, with the retry
-        // inside it, at the usual width and a narrow one (its words are elided instead).
+        // inside it, at the usual width and a narrow one (its words are elided instead), with the
+        // star below the advertising button and, with the advertising hidden, at the top beside
+        // the pill, which the retry makes taller than its text.
         const QSize original = m_window->size();
-        for (const int width : {original.width(), 560}) {
-            if (width != m_window->width())
-                resizeTo(width, m_window->height());
-            QTRY_VERIFY(item("badgeRetryButton") && item("badgeRetryButton")->isVisible());
-            const QRectF pill = ageBar->mapRectToScene(ageBar->boundingRect());
-            QVERIFY2(pill.left() >= 0 && pill.right() <= width,
-                     qPrintable(
-                         QStringLiteral("%1 px: the pill spans %2..%3").arg(width).arg(pill.left()).arg(pill.right())));
-            for (const char *name : {"favoriteButton", "menuButton", "previousFavoriteButton", "nextFavoriteButton"}) {
-                QQuickItem *button = item(name);
-                if (!button || !button->isVisible())
-                    continue;
-                const QRectF round = button->mapRectToScene(button->boundingRect());
-                QVERIFY2(!pill.intersects(round),
-                         qPrintable(QStringLiteral("%1 px: the pill %2..%3 meets %4 at %5..%6")
-                                        .arg(width)
-                                        .arg(pill.left())
-                                        .arg(pill.right())
-                                        .arg(QLatin1String(name))
-                                        .arg(round.left())
-                                        .arg(round.right())));
+        for (const bool hideAds : {false, true}) {
+            if (hideAds) {
+                m_state.setHideAds(true);
+                rebuild();
+                QTRY_VERIFY(m_forecast.loadFailed());
             }
-            QQuickItem *retry = item("badgeRetryButton");
-            const QRectF retryRect = retry->mapRectToScene(retry->boundingRect());
-            QVERIFY2(pill.contains(retryRect.center()) && retryRect.right() <= pill.right(),
-                     qPrintable(QStringLiteral("%1 px: the retry ends at %2, the pill at %3")
-                                    .arg(width)
-                                    .arg(retryRect.right())
-                                    .arg(pill.right())));
+            for (const int width : {original.width(), 560}) {
+                if (width != m_window->width())
+                    resizeTo(width, m_window->height());
+                QTRY_VERIFY(item("badgeRetryButton") && item("badgeRetryButton")->isVisible());
+                const QRectF pill = ageBar->mapRectToScene(ageBar->boundingRect());
+                QVERIFY2(
+                    pill.left() >= 0 && pill.right() <= width,
+                    qPrintable(
+                        QStringLiteral("%1 px: the pill spans %2..%3").arg(width).arg(pill.left()).arg(pill.right())));
+                for (const char *name : {"favoriteButton", "menuButton", "previousFavoriteButton", "nextFavoriteButton",
+                                         "removeAdsButton"}) {
+                    QQuickItem *button = item(name);
+                    if (!button || !button->isVisible())
+                        continue;
+                    const QRectF round = button->mapRectToScene(button->boundingRect());
+                    QVERIFY2(!pill.intersects(round),
+                             qPrintable(QStringLiteral("%1 px: the pill %2..%3 meets %4 at %5..%6")
+                                            .arg(width)
+                                            .arg(pill.left())
+                                            .arg(pill.right())
+                                            .arg(QLatin1String(name))
+                                            .arg(round.left())
+                                            .arg(round.right())));
+                }
+                QQuickItem *retry = item("badgeRetryButton");
+                const QRectF retryRect = retry->mapRectToScene(retry->boundingRect());
+                QVERIFY2(pill.contains(retryRect.center()) && retryRect.right() <= pill.right(),
+                         qPrintable(QStringLiteral("%1 px: the retry ends at %2, the pill at %3")
+                                        .arg(width)
+                                        .arg(retryRect.right())
+                                        .arg(pill.right())));
+            }
+            resizeTo(original.width(), original.height());
         }
-        resizeTo(original.width(), original.height());
+        m_state.setHideAds(false);
 
         m_standin.clearFaults();
         QQuickItem *retry = item("badgeRetryButton");
